@@ -1,0 +1,82 @@
+// Bounded UTF-16 text building; see bounded_text.h.
+#include "app/bounded_text.h"
+
+static bool IsHighSurrogate(wchar_t unit)
+{
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+
+size_t BoundedLength(const wchar_t* text, size_t capacity)
+{
+    size_t length = 0;
+    while (length < capacity && text[length] != 0)
+        length++;
+    return length;
+}
+
+// Writes source behind position `start`, stopping where the buffer ends and
+// never leaving a lone high surrogate at the end.
+static void WriteFrom(wchar_t* buffer, size_t capacity, size_t start, const wchar_t* source)
+{
+    size_t position = start;
+    while (source[0] != 0 && position + 1 < capacity) {
+        if (IsHighSurrogate(source[0]) && source[1] != 0) {
+            if (position + 2 >= capacity)
+                break;
+            buffer[position++] = *source++;
+        }
+        buffer[position++] = *source++;
+    }
+    buffer[position] = 0;
+}
+
+void CopyBounded(wchar_t* buffer, size_t capacity, const wchar_t* source)
+{
+    if (capacity == 0)
+        return;
+    WriteFrom(buffer, capacity, 0, source);
+}
+
+void AppendBounded(wchar_t* buffer, size_t capacity, const wchar_t* source)
+{
+    if (capacity == 0)
+        return;
+    size_t length = BoundedLength(buffer, capacity);
+    if (length == capacity) {  // not terminated: treat the last unit as the end
+        length = capacity - 1;
+        if (length > 0 && IsHighSurrogate(buffer[length - 1]))
+            length--;
+    }
+    WriteFrom(buffer, capacity, length, source);
+}
+
+void AppendWidenedBytes(wchar_t* buffer, size_t capacity, const char* source)
+{
+    if (capacity == 0)
+        return;
+    size_t length = BoundedLength(buffer, capacity);
+    if (length == capacity)
+        length = capacity - 1;
+    while (*source != 0 && length + 1 < capacity)
+        buffer[length++] = static_cast<wchar_t>(static_cast<unsigned char>(*source++));
+    buffer[length] = 0;
+}
+
+void FormatDecimal(wchar_t* buffer, size_t capacity, int32_t value)
+{
+    wchar_t digits[12];
+    int count = 0;
+    // Work in 64 bits so that the most negative value has a magnitude.
+    int64_t magnitude = value < 0 ? -static_cast<int64_t>(value) : value;
+    do {
+        digits[count++] = static_cast<wchar_t>(L'0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (value < 0)
+        digits[count++] = L'-';
+    wchar_t text[12];
+    for (int i = 0; i < count; i++)
+        text[i] = digits[count - 1 - i];
+    text[count] = 0;
+    CopyBounded(buffer, capacity, text);
+}
