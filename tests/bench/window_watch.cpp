@@ -54,14 +54,14 @@ HWND FindTopWindow(const WindowQuery& query)
     return context.found;
 }
 
-HWND WaitForTopWindow(const WindowQuery& query, DWORD timeoutMs)
+HWND WaitForTopWindow(const WindowQuery& query, DWORD timeoutMs, const std::atomic<bool>* cancel)
 {
     DWORD start = GetTickCount();
     for (;;) {
         HWND window = FindTopWindow(query);
         if (window != nullptr)
             return window;
-        if (GetTickCount() - start >= timeoutMs)
+        if (GetTickCount() - start >= timeoutMs || (cancel != nullptr && cancel->load()))
             return nullptr;
         Sleep(PollMs);
     }
@@ -173,7 +173,7 @@ std::thread CaptureWindowAsync(WindowQuery query, WindowCapture* capture, Dismis
                                DWORD timeoutMs)
 {
     return std::thread([query, capture, dismiss, buttonId, timeoutMs]() {
-        HWND window = WaitForTopWindow(query, timeoutMs);
+        HWND window = WaitForTopWindow(query, timeoutMs, &capture->cancelled);
         capture->window = window;
         if (window == nullptr)
             return;

@@ -8,6 +8,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <functional>
 #include <string>
 #include <thread>
@@ -26,8 +27,10 @@ const DWORD DefaultWindowWaitMs = 20000;
 
 // The first top-level window that matches, or null.
 HWND FindTopWindow(const WindowQuery& query);
-// Polls until a matching window exists; null after timeoutMs.
-HWND WaitForTopWindow(const WindowQuery& query, DWORD timeoutMs = DefaultWindowWaitMs);
+// Polls until a matching window exists; null after timeoutMs, or as soon as
+// *cancel becomes true when it is given.
+HWND WaitForTopWindow(const WindowQuery& query, DWORD timeoutMs = DefaultWindowWaitMs,
+                      const std::atomic<bool>* cancel = nullptr);
 // Waits until the window no longer exists (or is hidden); false after timeoutMs.
 bool WaitForWindowGone(HWND window, DWORD timeoutMs = DefaultWindowWaitMs);
 // Waits until no matching window is left.
@@ -61,6 +64,9 @@ struct WindowCapture {
     HWND owner = nullptr;
     DWORD threadId = 0;
     bool closed = false;            // the window went away after being dismissed
+    // Set by the test to stop waiting early, when the call that might have
+    // shown the window has returned without showing it.
+    std::atomic<bool> cancelled{false};
 };
 
 // How the window is dismissed once captured.
