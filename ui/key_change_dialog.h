@@ -9,3 +9,5 @@ extern HWND KeyCombo;       // position k is key code k
 extern HWND PolarityCombo;  // position p is polarity p
 
 void CreateKeyChangeControls(HWND dialog);
+void OnKeyChangeOk(HWND dialog);
+void OnKeyChangeCancel(HWND dialog);
