@@ -23,11 +23,6 @@ static const wchar_t SettingsFileName[] = L"Virel.dat";
 static_assert(sizeof(MIDIINCAPSA) == 44, "MIDIINCAPSA");
 static_assert(sizeof(MIDIOUTCAPSA) == 52, "MIDIOUTCAPSA");
 
-static bool LibraryServesDeviceLists()
-{
-    return winrt_get_portwatcher && winrt_watcher_get_port_count && winrt_watcher_get_port_name;
-}
-
 // The library's watcher for a list, or null when it has none.
 static WinRtMidiPortWatcherPtr LibraryWatcher(int32_t list)
 {
@@ -60,7 +55,7 @@ static bool WinmmDeviceName(int32_t list, UINT id, char* name)
 // The lookup the reader calls for lines 1 and 2.
 static int32_t FindDevice(void*, int32_t list, const char* name)
 {
-    if (LibraryServesDeviceLists()) {
+    if (WinRtServesDeviceLists()) {
         WinRtMidiPortWatcherPtr watcher = LibraryWatcher(list);
         if (!watcher) {
             return 0;
@@ -88,7 +83,7 @@ static int32_t FindDevice(void*, int32_t list, const char* name)
 // cut to fit. Returns false when the device has no name to give.
 static bool DeviceName(int32_t list, int32_t index, char* name)
 {
-    if (LibraryServesDeviceLists()) {
+    if (WinRtServesDeviceLists()) {
         WinRtMidiPortWatcherPtr watcher = LibraryWatcher(list);
         if (!watcher || static_cast<uint32_t>(index) >= winrt_watcher_get_port_count(watcher)) {
             return false;
