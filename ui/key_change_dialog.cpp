@@ -8,6 +8,7 @@
 #include "ui/key_change_dialog.h"
 
 #include "mapping/message_table.h"
+#include "res/resource.h"
 #include "ui/dialog_controls.h"
 #include "ui/dialog_rules.h"
 #include "ui/display_names.h"
@@ -91,12 +92,12 @@ void CreateKeyChangeControls(HWND dialog)
     AddTooltip(tooltip, InnerCombo(PolarityCombo), L"この MIDI メッセージの値と\nキー入力動作との関係を選択します。");
 
     HWND probe = CreateControl(dialog, 0, WC_BUTTONW, L"キーを調べる(&K)", ButtonStyle, 14, 124, 151, 28,
-                               KeyProbeCommand);
+                               IDC_PROBE_KEY);
     AddTooltip(tooltip, probe, L"アサイン キーに関して\n入力動作をさせるキーとの対応を調べるときに押します。");
-    HWND ok = CreateControl(dialog, 0, WC_BUTTONW, L"&OK", ButtonStyle, 179, 124, 104, 28, OkCommand);
+    HWND ok = CreateControl(dialog, 0, WC_BUTTONW, L"&OK", ButtonStyle, 179, 124, 104, 28, IDC_OK_BUTTON);
     AddTooltip(tooltip, ok, L"変更を有効にするときに押します。");
     HWND cancel = CreateControl(dialog, 0, WC_BUTTONW, L"キャンセル(&C)", ButtonStyle, 297, 124, 104, 28,
-                                CancelCommand);
+                                IDC_CANCEL_BUTTON);
     AddTooltip(tooltip, cancel, L"変更をとりやめるときに押します。");
 
     SetFocus(KeyCombo);
@@ -117,7 +118,7 @@ void OnKeyChangeOk(HWND dialog)
     }
     SetPendingEdit(SelectedMessage, key, polarity);
     DialogKind = 1;
-    EndDialog(dialog, OkCommand);
+    EndDialog(dialog, IDC_OK_BUTTON);
 }
 
 void OnKeyChangeCancel(HWND dialog)

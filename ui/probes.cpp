@@ -14,6 +14,7 @@
 #include "mapping/input_synthesis.h"
 #include "midi/midi_ports.h"
 #include "midi/winrt_midi.h"
+#include "res/resource.h"
 #include "ui/dialog_rules.h"
 #include "ui/key_change_dialog.h"
 #include "ui/settings_dialog.h"
@@ -60,12 +61,12 @@ void RunMessageProbe(HWND settingsDialog)
     ProbeMode = 3;
     MappingEnabled = 0;
     LearnedMessage = -1;
-    ShowPopup(settingsDialog, 3, RunningPopupTemplate);
+    ShowPopup(settingsDialog, 3, IDD_PROBE_RUNNING);
 
     // Read once: a message arriving from now on must not change the row shown.
     int32_t learned = LearnedMessage;
     if (learned == -1) {
-        ShowPopup(settingsDialog, 4, NothingFoundPopupTemplate);
+        ShowPopup(settingsDialog, 4, IDD_PROBE_RESULT);
     } else {
         SendMessageW(MessageTypeCombo, CB_SETCURSEL, MessageTypeOf(learned), 0);
         SelectedMessage = learned;
@@ -85,7 +86,7 @@ void RunKeyProbe(HWND keyChangeDialog)
     if (GetKeyboardState(state)) {
         MarkKeysDown(state, alreadyDown);
     }
-    ShowPopup(keyChangeDialog, 1, RunningPopupTemplate);
+    ShowPopup(keyChangeDialog, 1, IDD_PROBE_RUNNING);
 
     // The key must still be held now, when the popup has ended.
     if (GetKeyboardState(state)) {
@@ -93,7 +94,7 @@ void RunKeyProbe(HWND keyChangeDialog)
         if (key >= 0) {
             SendMessageW(KeyCombo, CB_SETCURSEL, key, 0);
         } else {
-            ShowPopup(keyChangeDialog, 2, NothingFoundPopupTemplate);
+            ShowPopup(keyChangeDialog, 2, IDD_PROBE_RESULT);
         }
     }
     ProbeMode = 0;

@@ -8,9 +8,6 @@
 // 0 none, 1 key probe running, 2 key not found, 3 message probe running, 4 message not found.
 extern int32_t ProbeMode;
 
-// Dialog templates of the popups: two lines of text while a probe runs, one when it found nothing.
-const int RunningPopupTemplate = 107;
-const int NothingFoundPopupTemplate = 110;
 const UINT PopupTimerId = 1;
 const UINT PopupMilliseconds = 1500;
 

@@ -12,6 +12,7 @@
 #include "app/startup.h"
 #include "mapping/message_table.h"
 #include "midi/midi_ports.h"
+#include "res/resource.h"
 #include "ui/dialog_controls.h"
 #include "ui/dialog_rules.h"
 #include "ui/display_names.h"
@@ -121,7 +122,7 @@ void ScrollToSelectedRow()
 static void BuildMessageList(HWND dialog, HWND tooltip)
 {
     MessageList = CreateChild(dialog, WS_EX_CLIENTEDGE, WC_LISTVIEWW, L"", ListStyle, 14, 129, 570, 163,
-                              MessageListId);
+                              IDC_MESSAGE_LIST);
     LRESULT extended = SendMessageW(MessageList, LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0);
     SendMessageW(MessageList, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, extended | ListExtras);
     SetWindowTheme(MessageList, L"Explorer", nullptr);
@@ -187,17 +188,17 @@ void CreateSettingsControls(HWND dialog)
     BuildMessageList(dialog, tooltip);
 
     HWND probe = CreateControl(dialog, 0, WC_BUTTONW, L"メッセージを調べる(&M)", ButtonStyle, 14, 306, 160, 28,
-                               MessageProbeCommand);
+                               IDC_PROBE_MESSAGE);
     AddTooltip(tooltip, probe, L"MIDI メッセージに関して\n使用する MIDI 機器との対応を調べるときに押します。");
     EnableWindow(probe, IsWindowEnabled(InDeviceCombo));
 
     HWND change = CreateControl(dialog, 0, WC_BUTTONW, L"キーを変更する(&K)", ButtonStyle, 188, 306, 160, 28,
-                                ChangeKeyCommand);
+                                IDC_CHANGE_KEY);
     AddTooltip(tooltip, change, L"選択した MIDI メッセージに対する\nアサイン キーやスイッチ極性を変更するときに押します。");
-    HWND ok = CreateControl(dialog, 0, WC_BUTTONW, L"&OK", ButtonStyle, 362, 306, 104, 28, OkCommand);
+    HWND ok = CreateControl(dialog, 0, WC_BUTTONW, L"&OK", ButtonStyle, 362, 306, 104, 28, IDC_OK_BUTTON);
     AddTooltip(tooltip, ok, L"設定を有効にするときに押します。");
     HWND cancel = CreateControl(dialog, 0, WC_BUTTONW, L"キャンセル(&C)", ButtonStyle, 480, 306, 104, 28,
-                                CancelCommand);
+                                IDC_CANCEL_BUTTON);
     AddTooltip(tooltip, cancel, L"設定をとりやめるときに押します。");
 
     SetFocus(MessageList);
@@ -256,7 +257,7 @@ static void OnChangeKey(HWND dialog)
     }
     DialogKind = 0;
     TakeSelectedMessageFromList();
-    DialogBoxParamW(AppInstance, MAKEINTRESOURCEW(SettingsTemplate), dialog, DialogProc, 0);
+    DialogBoxParamW(AppInstance, MAKEINTRESOURCEW(IDD_SETTINGS), dialog, DialogProc, 0);
     SettingsWindow = dialog;
     DialogKind = 1;
 }
@@ -274,7 +275,7 @@ static void OnSettingsOk(HWND dialog)
     ShowWindow(dialog, SW_HIDE);
     OpenMidiOutput(InDeviceIndex, OutDeviceIndex);
     ForgetSettingsDialog();
-    EndDialog(dialog, OkCommand);
+    EndDialog(dialog, IDC_OK_BUTTON);
 }
 
 static void OnSettingsCancel(HWND dialog)
@@ -309,27 +310,27 @@ static void OnCommand(HWND window, WPARAM wParam, LPARAM lParam)
     }
     // IDOK and IDCANCEL, which Enter and Escape produce, fall through to nothing.
     switch (LOWORD(wParam)) {
-    case MessageProbeCommand:
+    case IDC_PROBE_MESSAGE:
         RunMessageProbe(window);
         break;
-    case ChangeKeyCommand:
+    case IDC_CHANGE_KEY:
         OnChangeKey(window);
         break;
-    case OkCommand:
+    case IDC_OK_BUTTON:
         if (DialogKind == 1) {
             OnSettingsOk(window);
         } else {
             OnKeyChangeOk(window);
         }
         break;
-    case CancelCommand:
+    case IDC_CANCEL_BUTTON:
         if (DialogKind == 1) {
             OnSettingsCancel(window);
         } else {
             OnKeyChangeCancel(window);
         }
         break;
-    case KeyProbeCommand:
+    case IDC_PROBE_KEY:
         RunKeyProbe(window);
         break;
     }
@@ -338,7 +339,7 @@ static void OnCommand(HWND window, WPARAM wParam, LPARAM lParam)
 static bool IsListDoubleClick(WPARAM wParam, LPARAM lParam)
 {
     const NMHDR* header = reinterpret_cast<const NMHDR*>(lParam);
-    return wParam == MessageListId && header != nullptr && header->code == static_cast<UINT>(NM_DBLCLK);
+    return wParam == IDC_MESSAGE_LIST && header != nullptr && header->code == static_cast<UINT>(NM_DBLCLK);
 }
 
 // Returns FALSE for every message, WM_INITDIALOG included, so the dialog
@@ -365,7 +366,7 @@ INT_PTR CALLBACK DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         break;
     case WM_NOTIFY:
         if (IsListDoubleClick(wParam, lParam)) {
-            SendMessageW(window, WM_COMMAND, ChangeKeyCommand, 0);
+            SendMessageW(window, WM_COMMAND, IDC_CHANGE_KEY, 0);
         }
         break;
     case WM_COMMAND:

@@ -14,17 +14,6 @@ extern HWND OutDeviceCombo;
 extern HWND MessageTypeCombo;
 extern HWND MessageList;
 
-// Control and command identifiers of the two dialogs.
-const int MessageListId = 100;
-const int MessageProbeCommand = 1000;
-const int ChangeKeyCommand = 1100;
-const int OkCommand = 1200;
-const int CancelCommand = 1300;
-const int KeyProbeCommand = 1400;
-
-// Dialog template 106, shared by the settings and the key change dialog.
-const int SettingsTemplate = 106;
-
 INT_PTR CALLBACK DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 void CreateSettingsControls(HWND dialog);
 void RefreshMessageList();
