@@ -12,6 +12,7 @@
 #include "app/startup.h"
 #include "midi/midi_ports.h"
 #include "tests/app/app_fixture.h"
+#include "tests/bench/sim_control.h"
 #include "tests/bench/virel_process.h"
 #include "tests/bench/window_watch.h"
 #include "ui/settings_dialog.h"
@@ -196,9 +197,7 @@ TEST_F(MainWindowTest, UnknownCommandsAndDeviceEventsReturnZeroAndDoNothing)
     EXPECT_FALSE(FileExists(SettingsFilePath()));
 }
 
-// The file that Exit writes after a start without one: no MIDI device name is
-// known to this test's winmm when it has none, so the device lines depend on
-// the devices; the mapping lines are the factory mapping's.
+// The mapping lines of the file that Exit writes after a start without one.
 static std::string FactoryMappingLines()
 {
     std::string lines = "\n64\n0\n16";
@@ -215,16 +214,18 @@ TEST_F(MainWindowTest, ExitWritesTheSettingsFileAndPostsQuit)
 {
     std::wstring path = SettingsFilePath();
     DeleteFileW(path.c_str());
+    ASSERT_TRUE(SimStartSession());
+    SimSetInputs(SimWinmm, {"Other In", "Keys In"});
+    SimSetOutputs(SimWinmm, {"Synth Out"});
+    InDeviceIndex = 1;
+    OutDeviceIndex = 0;
     EXPECT_EQ(0, SendMessageW(window, WM_COMMAND, 40001, 0));
     WPARAM code = 1;
     EXPECT_TRUE(TakeQuitMessage(&code));
     EXPECT_EQ(0u, code);
     std::string bytes;
     ASSERT_TRUE(ReadFileBytes(path, &bytes));
-    std::string mapping = FactoryMappingLines();
-    ASSERT_GE(bytes.size(), mapping.size());
-    EXPECT_EQ(mapping, bytes.substr(bytes.size() - mapping.size()));
-    EXPECT_EQ(std::string::npos, bytes.find('\r'));
+    EXPECT_EQ("Keys In\nSynth Out" + FactoryMappingLines(), bytes);
     // The window stays, with its fonts: only the loop ends.
     EXPECT_TRUE(IsWindow(window));
     EXPECT_NE(nullptr, NormalFont);
