@@ -236,21 +236,28 @@ TEST_F(DevicesTest, InjectMappingMessageDrivesTheMappingAndIgnoresBadValues)
                               },
                               2),
                           KeyForNote60);
-    // Any state other than 1 is off: a release.
+    // Any state other than 1 is off: a release. On 64-bit Windows a state
+    // whose low 32 bits are 1 is still not 1.
+    std::vector<LPARAM> states = {LPARAM(2), LPARAM(-1), LPARAM(0x7FFFFFFF), LPARAM(0x80000000u)};
+    std::vector<WPARAM> badIndexes = {WPARAM(255), WPARAM(256), WPARAM(0xFFFFFFFFu), WPARAM(-1),
+                                      WPARAM(-188), WPARAM(100000), WPARAM(0)};
+#ifdef _WIN64
+    states.push_back(LPARAM((1LL << 32) | 1));
+    badIndexes.push_back(WPARAM((1ULL << 32) | 188));  // must not wrap onto note 60
+#endif
     std::vector<RecordedInput> offStates = KeysAfter(
         [&]() {
-            for (LPARAM state : {LPARAM(2), LPARAM(-1), LPARAM(0x7FFFFFFF), LPARAM(0x80000000u)})
+            for (LPARAM state : states)
                 PostMessageW(run.mainWindow, InjectMapping, 188, state);
         },
-        4);
-    ASSERT_EQ(4u, offStates.size()) << DescribeRecordedInputs(offStates);
+        states.size());
+    ASSERT_EQ(states.size(), offStates.size()) << DescribeRecordedInputs(offStates);
     for (const RecordedInput& event : offStates)
         EXPECT_TRUE(event.up && event.vkCode == KeyForNote60) << DescribeRecordedInput(event);
     // Unmapped or out of range: nothing at all.
     std::vector<RecordedInput> nothing = KeysAfter(
         [&]() {
-            for (WPARAM index : {WPARAM(255), WPARAM(256), WPARAM(0xFFFFFFFFu), WPARAM(-1), WPARAM(-188),
-                                 WPARAM(100000), WPARAM(0)})
+            for (WPARAM index : badIndexes)
                 for (LPARAM state : {LPARAM(1), LPARAM(0), LPARAM(-1)})
                     PostMessageW(run.mainWindow, InjectMapping, index, state);
         },
