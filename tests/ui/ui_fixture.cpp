@@ -356,3 +356,32 @@ std::vector<Tool> ToolsOf(HWND tooltip)
     }
     return tools;
 }
+
+bool WaitUntil(const std::function<bool()>& condition)
+{
+    DWORD start = GetTickCount();
+    while (!condition()) {
+        if (GetTickCount() - start > DefaultWindowWaitMs)
+            return false;
+        Sleep(10);
+    }
+    return true;
+}
+
+HWND OpenKeyChangeDialog(HWND settingsDialog)
+{
+    PostCommand(settingsDialog, 1100);
+    return WaitForDialog(L"キーの変更", settingsDialog);
+}
+
+HWND KeyComboOf(HWND keyChangeDialog)
+{
+    std::vector<HWND> children = ChildrenOf(keyChangeDialog);
+    return children.size() > 3 ? children[3] : nullptr;
+}
+
+HWND PolarityComboOf(HWND keyChangeDialog)
+{
+    std::vector<HWND> children = ChildrenOf(keyChangeDialog);
+    return children.size() > 5 ? children[5] : nullptr;
+}

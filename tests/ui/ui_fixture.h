@@ -74,3 +74,12 @@ struct Tool {
 // The tooltip control(s) owned by the dialog, and the tools of the first one.
 std::vector<HWND> TooltipsOf(HWND dialog);
 std::vector<Tool> ToolsOf(HWND tooltip);
+
+// Waits, with a bound, until condition() holds; for state that the program
+// thread changes in its own time (a selection moved by a key press).
+bool WaitUntil(const std::function<bool()>& condition);
+// Opens the key change dialog from the settings dialog (its button) and waits for it.
+HWND OpenKeyChangeDialog(HWND settingsDialog);
+// The two combo boxes of an open key change dialog, by their place in it.
+HWND KeyComboOf(HWND keyChangeDialog);
+HWND PolarityComboOf(HWND keyChangeDialog);
