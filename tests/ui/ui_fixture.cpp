@@ -12,6 +12,8 @@
 #include "app/startup.h"
 #include "mapping/input_synthesis.h"
 #include "mapping/message_table.h"
+#include "midi/midi_ports.h"
+#include "tests/bench/sim_control.h"
 #include "tests/bench/virel_process.h"
 #include "tests/bench/window_watch.h"
 #include "ui/probes.h"
@@ -19,6 +21,8 @@
 
 static HWND ProgramWindow = nullptr;
 static DWORD ProgramThread = 0;
+static std::vector<uint32_t> Inputs;
+static std::vector<uint32_t> Outputs;
 
 // The test executables carry no manifest; the program's own one selects
 // common controls version 6, as Virel.exe does.
@@ -49,6 +53,10 @@ HWND StartProgramOnce()
         ADD_FAILURE() << "Virel.exe cannot be loaded for its resources (VIREL_EXE)";
         return nullptr;
     }
+    if (!SimStartSession()) {
+        ADD_FAILURE() << "the device simulator is not loaded (WINEDLLOVERRIDES=winmm=n,b)";
+        return nullptr;
+    }
     // A folder of its own, so no Virel.dat of another test is read.
     std::wstring folder = MakeTempFolder(L"virel-ui");
     SetCurrentDirectoryW(folder.c_str());
@@ -66,6 +74,16 @@ HWND StartProgramOnce()
     return ProgramWindow;
 }
 
+const std::vector<uint32_t>& SimInputs()
+{
+    return Inputs;
+}
+
+const std::vector<uint32_t>& SimOutputs()
+{
+    return Outputs;
+}
+
 DWORD ProgramThreadId()
 {
     return ProgramThread;
@@ -73,6 +91,15 @@ DWORD ProgramThreadId()
 
 void ResetProgramState()
 {
+    // Close the ports before the devices they sit on go away.
+    OpenMidiOutput(InDeviceIndex, -1);
+    EXPECT_TRUE(SimStartSession());
+    Inputs = SimSetInputs(SimWinmm, {"Sim Keyboard", "Sim Pedal"});
+    Outputs = SimSetOutputs(SimWinmm, {"Sim Synth", "Sim Sampler"});
+    InDeviceIndex = 0;
+    OutDeviceIndex = -1;
+    OpenMidiInput(InDeviceIndex);
+    OpenMidiOutput(InDeviceIndex, OutDeviceIndex);
     ClearMappingTables();
     ApplyFactoryMapping();
     SelectedMessage = 64;

@@ -20,7 +20,13 @@ DWORD ProgramThreadId();
 
 // Puts the tables and the dialog state back as a start without settings
 // file leaves them: factory mapping, nothing pending, SelectedMessage 64.
+// Also starts a fresh simulator session with two winmm MIDI IN devices
+// ("Sim Keyboard", "Sim Pedal") and two MIDI OUT devices ("Sim Synth",
+// "Sim Sampler"), and opens input 0 and no output as start-up would.
 void ResetProgramState();
+// The ids of those devices, in list order.
+const std::vector<uint32_t>& SimInputs();
+const std::vector<uint32_t>& SimOutputs();
 
 // Opens the settings dialog as a left click on the tray icon does and runs
 // driver(dialog) on another thread until the dialog has ended. Returns false
