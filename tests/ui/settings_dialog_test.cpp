@@ -397,3 +397,90 @@ TEST_F(SettingsDialog, DoubleClickOpensTheKeyChangeForTheMarkedRow)
 }
 
 }  // namespace
+
+namespace {
+
+// Before Windows 8 the labels get 145 pixels and the device combo boxes start
+// at 160. The check runs in a copy of this executable that Wine tells it runs
+// on Windows 7 (AppDefaults\<exe>\Version), with a simulator session of its own.
+const wchar_t* const Windows7Copy = L"test_ui_win7.exe";
+
+std::wstring ModuleFolder()
+{
+    wchar_t path[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring folder = path;
+    return folder.substr(0, folder.find_last_of(L'\\'));
+}
+
+void ExpectOlderLayout(HWND dialog)
+{
+    std::vector<HWND> children = ChildrenOf(dialog);
+    ASSERT_EQ(children.size(), 11u);
+    const int labels[] = {0, 2};
+    for (int i : labels) {
+        RECT rect = ClientRectOf(children[i], dialog);
+        EXPECT_EQ(rect.left, 14);
+        EXPECT_EQ(rect.right - rect.left, 145) << i;
+    }
+    const int combos[] = {1, 3};
+    for (int i : combos) {
+        RECT rect = ClientRectOf(children[i], dialog);
+        EXPECT_EQ(rect.left, 160) << i;
+        EXPECT_EQ(rect.right - rect.left, 424) << i;
+        EXPECT_EQ(rect.right, 584) << i;
+    }
+    RECT typeLabel = ClientRectOf(children[4], dialog);
+    EXPECT_EQ(typeLabel.right - typeLabel.left, 160);
+    RECT typeCombo = ClientRectOf(children[5], dialog);
+    EXPECT_EQ(typeCombo.left, 179);
+}
+
+TEST_F(SettingsDialog, OlderThanWindows8GivesTheLabelsMoreRoom)
+{
+    if (!IsWindows8OrLater()) {
+        // The copy's own run.
+        ASSERT_TRUE(RunSettingsDialog([](HWND dialog) {
+            ExpectOlderLayout(dialog);
+            PressCloseBox(dialog);
+        }));
+        return;
+    }
+    wchar_t self[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring copy = ModuleFolder() + L"\\" + Windows7Copy;
+    ASSERT_TRUE(CopyFileW(self, copy.c_str(), FALSE));
+    HKEY key = nullptr;
+    std::wstring keyPath = std::wstring(L"Software\\Wine\\AppDefaults\\") + Windows7Copy;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, keyPath.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    const wchar_t version[] = L"win7";
+    RegSetValueExW(key, L"Version", 0, REG_SZ, reinterpret_cast<const BYTE*>(version), sizeof version);
+    RegCloseKey(key);
+
+    // A simulator session of its own, so the copy's devices never meet ours.
+    wchar_t session[128] = {};
+    GetEnvironmentVariableW(L"VIREL_SIM_SESSION", session, 128);
+    std::wstring childSession = std::wstring(session) + L"-win7";
+    SetEnvironmentVariableW(L"VIREL_SIM_SESSION", childSession.c_str());
+    std::wstring commandLine = L"\"" + copy + L"\" --gtest_filter=SettingsDialog.OlderThanWindows8GivesTheLabelsMoreRoom";
+    std::vector<wchar_t> writable(commandLine.begin(), commandLine.end());
+    writable.push_back(0);
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION child = {};
+    BOOL started = CreateProcessW(nullptr, writable.data(), nullptr, nullptr, FALSE, 0, nullptr, ModuleFolder().c_str(),
+                                  &startup, &child);
+    SetEnvironmentVariableW(L"VIREL_SIM_SESSION", session);
+    ASSERT_TRUE(started);
+    EXPECT_EQ(WaitForSingleObject(child.hProcess, 120000), WAIT_OBJECT_0);
+    DWORD exitCode = 1;
+    GetExitCodeProcess(child.hProcess, &exitCode);
+    CloseHandle(child.hProcess);
+    CloseHandle(child.hThread);
+    RegDeleteKeyW(HKEY_CURRENT_USER, keyPath.c_str());
+    DeleteFileW(copy.c_str());
+    EXPECT_EQ(exitCode, 0u) << "the layout check failed in the Windows 7 copy (its output is above)";
+}
+
+}  // namespace
