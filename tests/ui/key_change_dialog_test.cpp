@@ -8,6 +8,7 @@
 
 #include "app/main_window.h"
 #include "mapping/message_table.h"
+#include "settings/settings_file.h"
 #include "tests/ui/ui_fixture.h"
 #include "ui/display_names.h"
 #include "ui/settings_dialog.h"
@@ -304,6 +305,61 @@ TEST_F(KeyChangeDialog, EntriesOutsideTheTablesOpenWithoutASelection)
     EXPECT_EQ(key71, 16);
     EXPECT_EQ(polarity71, 0);
     EXPECT_EQ(ReadMappingEntry(70).key, 999) << "Cancel leaves the committed entry";
+}
+
+// The same from a real settings file: values are stored as they are read.
+TEST_F(KeyChangeDialog, ASettingsFileWithValuesOutsideTheTablesShowsEmptyCells)
+{
+    const char contents[] = "Sim Keyboard\n\n70\n0\n999\n71\n5\n16\n72\n1\n-5\n73\n-9\n300";
+    HANDLE file = CreateFileW(L"Virel.dat", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    WriteFile(file, contents, sizeof contents - 1, &written, nullptr);
+    CloseHandle(file);
+    ClearMappingTables();
+    LoadSettings();
+    DeleteFileW(L"Virel.dat");
+    SelectedMessage = 70;
+    std::wstring cells[4][2];
+    int key70 = -2, polarity70 = -2, key71 = -2, polarity71 = -2, key72 = -2;
+    ASSERT_TRUE(RunSettingsDialog([&](HWND settings) {
+        for (int row = 70; row < 74; ++row) {
+            cells[row - 70][0] = ListCell(MessageList, row, 1);
+            cells[row - 70][1] = ListCell(MessageList, row, 2);
+        }
+        for (int row : {70, 71, 72}) {
+            SendMessageW(MessageList, LVM_SETSELECTIONMARK, 0, row);
+            HWND dialog = OpenKeyChangeDialog(settings);
+            ASSERT_NE(dialog, nullptr);
+            int key = ComboSelection(KeyComboOf(dialog));
+            int polarity = ComboSelection(PolarityComboOf(dialog));
+            if (row == 70) {
+                key70 = key;
+                polarity70 = polarity;
+            } else if (row == 71) {
+                key71 = key;
+                polarity71 = polarity;
+            } else {
+                key72 = key;
+            }
+            PressCloseBox(dialog);
+            ASSERT_TRUE(WaitGone(dialog));
+        }
+        PressCloseBox(settings);
+    }));
+    EXPECT_EQ(cells[0][0], L"");
+    EXPECT_EQ(cells[0][1], L"＋");
+    EXPECT_EQ(cells[1][0], L"16. Shift");
+    EXPECT_EQ(cells[1][1], L"");
+    EXPECT_EQ(cells[2][0], L"");
+    EXPECT_EQ(cells[2][1], L"");
+    EXPECT_EQ(cells[3][0], L"");
+    EXPECT_EQ(cells[3][1], L"");
+    EXPECT_EQ(key70, -1);
+    EXPECT_EQ(polarity70, 0);
+    EXPECT_EQ(key71, 16);
+    EXPECT_EQ(polarity71, 0);
+    EXPECT_EQ(key72, -1);
 }
 
 }  // namespace
