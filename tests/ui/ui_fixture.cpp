@@ -71,6 +71,7 @@ HWND StartProgramOnce()
     box.cancelled = true;
     watcher.join();
     ProgramThread = GetCurrentThreadId();
+    CreateSyncWindow();
     return ProgramWindow;
 }
 
@@ -184,10 +185,38 @@ bool WaitGone(HWND window)
     return true;
 }
 
+static HWND SyncWindow = nullptr;
+static std::atomic<LONG> SyncArrived{0};
+static std::atomic<LONG> SyncPosted{0};
+static const UINT SyncMessage = WM_APP + 1;
+
+static LRESULT CALLBACK SyncWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == SyncMessage) {
+        SyncArrived = static_cast<LONG>(wParam);
+        return 0;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+static void CreateSyncWindow()
+{
+    WNDCLASSW windowClass = {};
+    windowClass.lpfnWndProc = SyncWindowProc;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = L"VirelUiTestSync";
+    RegisterClassW(&windowClass);
+    SyncWindow = CreateWindowExW(0, windowClass.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                 windowClass.hInstance, nullptr);
+}
+
 void Sync(HWND window)
 {
-    DWORD_PTR result = 0;
-    SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, DefaultWindowWaitMs, &result);
+    if (!IsWindow(window))
+        return;
+    LONG ticket = ++SyncPosted;
+    PostMessageW(SyncWindow, SyncMessage, static_cast<WPARAM>(ticket), 0);
+    WaitUntil([ticket] { return SyncArrived.load() >= ticket; });
 }
 
 void PostCommand(HWND dialog, int id)

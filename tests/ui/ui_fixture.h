@@ -39,8 +39,11 @@ HWND WaitForDialog(const wchar_t* caption, HWND owner = nullptr);
 HWND WaitForPopup(HWND owner);
 bool WaitGone(HWND window);
 
-// Makes sure every message posted to the window so far has been handled:
-// a sent message is answered only after the posted ones ahead of it.
+// Makes sure every message posted to the program thread so far (to the
+// window or to any other) has been dispatched. A sent message would not do:
+// the receiving thread handles sent messages before its posted ones. So a
+// message is posted to a small window of the program thread, behind the
+// others, and its arrival awaited.
 void Sync(HWND window);
 
 // What a person does.
