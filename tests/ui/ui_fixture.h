@@ -1,0 +1,99 @@
+// The program inside the test process, with its dialogs driven as a user
+// would drive them. The real start-up runs once (InitializeApplication, with
+// the resources and the manifest of the built Virel.exe, so the dialogs use
+// the same templates and the same common controls as the product). Each test
+// opens the settings dialog the way a tray click does, on this thread; a
+// driver thread waits for the dialog, works it with posted clicks, selections
+// and keys, reads back what it shows, and ends it. Whatever the driver leaves
+// open is closed afterwards, so a failing test never hangs the run.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+// Starts the program once; later calls return the same main window.
+HWND StartProgramOnce();
+DWORD ProgramThreadId();
+
+// Puts the tables and the dialog state back as a start without settings
+// file leaves them: factory mapping, nothing pending, SelectedMessage 64.
+// Also starts a fresh simulator session with two winmm MIDI IN devices
+// ("Sim Keyboard", "Sim Pedal") and two MIDI OUT devices ("Sim Synth",
+// "Sim Sampler"), and opens input 0 and no output as start-up would.
+void ResetProgramState();
+// Replaces the winmm device lists and opens input 0 and the given output.
+void UseDevices(const std::vector<std::string>& inputs, const std::vector<std::string>& outputs, int32_t output);
+// The ids of the devices in use, in list order.
+const std::vector<uint32_t>& SimInputs();
+const std::vector<uint32_t>& SimOutputs();
+
+// Opens the settings dialog as a left click on the tray icon does and runs
+// driver(dialog) on another thread until the dialog has ended. Returns false
+// when the dialog did not appear.
+bool RunSettingsDialog(const std::function<void(HWND dialog)>& driver);
+
+// Waits for a visible dialog-class window of the program thread with this caption.
+HWND WaitForDialog(const wchar_t* caption, HWND owner = nullptr);
+// Waits for a probe popup (a dialog without caption owned by owner).
+HWND WaitForPopup(HWND owner);
+// The popup owner shows now, or null.
+HWND FindPopup(HWND owner);
+bool WaitGone(HWND window);
+
+// Makes sure every message posted to the program thread so far (to the
+// window or to any other) has been dispatched. A sent message would not do:
+// the receiving thread handles sent messages before its posted ones. So a
+// message is posted to a small window of the program thread, behind the
+// others, and its arrival awaited.
+void Sync(HWND window);
+
+// What a person does.
+void PostCommand(HWND dialog, int id);
+void ChooseComboPosition(HWND dialog, HWND comboEx, int position);
+void PostDoubleClickOnList(HWND dialog);
+void PressKey(BYTE virtualKey);
+void HoldKey(BYTE virtualKey);
+void ReleaseKey(BYTE virtualKey);
+void PressCloseBox(HWND dialog);
+
+// What the dialogs show.
+std::wstring TextOf(HWND window);
+std::wstring ClassOf(HWND window);
+std::vector<HWND> ChildrenOf(HWND dialog);
+RECT ClientRectOf(HWND control, HWND dialog);  // in the dialog's client coordinates
+std::wstring ListCell(HWND list, int row, int column);
+std::wstring ListHeader(HWND list, int column);
+int ListColumnWidth(HWND list, int column);
+int ListTopRow(HWND list);
+int ListSelectedRow(HWND list);
+int ListFocusedRow(HWND list);
+int ListSelectionMark(HWND list);
+int ListVisibleRows(HWND list);
+std::vector<std::wstring> ComboItems(HWND comboEx);
+int ComboSelection(HWND comboEx);
+std::wstring ComboSelectedText(HWND comboEx);
+HWND FocusedWindow();
+
+struct Tool {
+    HWND tool;
+    UINT flags;
+    HWND owner;
+    std::wstring text;
+    UINT size;
+};
+// The tooltip control(s) owned by the dialog, and the tools of the first one.
+std::vector<HWND> TooltipsOf(HWND dialog);
+std::vector<Tool> ToolsOf(HWND tooltip);
+
+// Waits, with a bound, until condition() holds; for state that the program
+// thread changes in its own time (a selection moved by a key press).
+bool WaitUntil(const std::function<bool()>& condition);
+// Opens the key change dialog from the settings dialog (its button) and waits for it.
+HWND OpenKeyChangeDialog(HWND settingsDialog);
+// The two combo boxes of an open key change dialog, by their place in it.
+HWND KeyComboOf(HWND keyChangeDialog);
+HWND PolarityComboOf(HWND keyChangeDialog);
