@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <cstdint>
+
 #include "midi/winrt_midi_api.h"
 
 extern HMODULE WinRtMidiModule;
@@ -20,8 +22,10 @@ extern winrt_open_midi_out_port_fn winrt_open_midi_out_port;
 extern winrt_free_midi_out_port_fn winrt_free_midi_out_port;
 extern winrt_midi_out_port_send_fn winrt_midi_out_port_send;
 
-// Loads the library from the program's folder or the system folder only.
-void LoadWinRtMidi();
+// Loads the library from the program's folder or the system folder only, on
+// Windows 10 and later. Returns 1 when the library was loaded, else 0 (start-up
+// does not look at it: every pointer then stays null and winmm serves all).
+int32_t LoadWinRtMidi();
 void FreeWinRtMidi();
 void __cdecl WinRtMidiInCallback(WinRtMidiInPortPtr port, double timeStamp,
                                  const unsigned char* message, uint32_t count);

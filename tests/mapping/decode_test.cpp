@@ -1,0 +1,159 @@
+// The pure decisions of the mapping engine: decoding, the press/release rule,
+// the choice of input call and the packing of library messages.
+#include <gtest/gtest.h>
+
+#include "mapping/decode.h"
+
+namespace {
+
+struct DecodeCase {
+    uint32_t packed;
+    bool decoded;
+    int32_t index;
+    int32_t state;
+};
+
+const DecodeCase DecodeCases[] = {
+    // Note Off: an off whatever the velocity.
+    {0x004080, true, 128 + 0x40, 0},
+    {0x7F4080, true, 128 + 0x40, 0},
+    {0x7F7F8F, true, 255, 0},
+    // Note On: velocity 0 is an off.
+    {0x004090, true, 128 + 0x40, 0},
+    {0x014090, true, 128 + 0x40, 1},
+    {0x7F009F, true, 128, 1},
+    // Control Change: 63 off, 64 on.
+    {0x3F40B0, true, 64, 0},
+    {0x4040B0, true, 64, 1},
+    {0x0000B0, true, 0, 0},
+    {0x7F7FBF, true, 127, 1},
+    {0x4007BF, true, 7, 1},
+    // Bits 24..31 are not part of the message.
+    {0xFF4040B0, true, 64, 1},
+    {0xFF004090, true, 128 + 0x40, 0},
+    // Every other kind is ignored.
+    {0x7F40A0, false, 0, 0},
+    {0x7F40AF, false, 0, 0},
+    {0x0040C0, false, 0, 0},
+    {0x0040CF, false, 0, 0},
+    {0x0040D0, false, 0, 0},
+    {0x7F40E0, false, 0, 0},
+    {0x7F40EF, false, 0, 0},
+    {0x0000F0, false, 0, 0},
+    {0x0000F8, false, 0, 0},
+    {0x0000FF, false, 0, 0},
+    {0x404000, false, 0, 0},  // a running-status data byte alone
+};
+
+TEST(DecodeShortMessage, DecodesTheThreeKindsOnEveryChannelAndIgnoresTheRest)
+{
+    for (const DecodeCase& c : DecodeCases) {
+        DecodedMessage out = {-7, -7};
+        bool decoded = DecodeShortMessage(c.packed, &out);
+        EXPECT_EQ(decoded, c.decoded) << std::hex << c.packed;
+        if (c.decoded) {
+            EXPECT_EQ(out.index, c.index) << std::hex << c.packed;
+            EXPECT_EQ(out.state, c.state) << std::hex << c.packed;
+        } else {
+            EXPECT_EQ(out.index, -7) << "left untouched: " << std::hex << c.packed;
+            EXPECT_EQ(out.state, -7) << "left untouched: " << std::hex << c.packed;
+        }
+    }
+}
+
+TEST(DecodeShortMessage, ChannelsOneAndSixteenShareTheEntry)
+{
+    for (uint32_t kind : {0x80u, 0x90u, 0xB0u}) {
+        for (uint32_t value : {0u, 63u, 64u, 127u}) {
+            DecodedMessage first = {}, last = {};
+            ASSERT_TRUE(DecodeShortMessage(kind | 0x2A00 | value << 16, &first));
+            ASSERT_TRUE(DecodeShortMessage(kind | 0x0F | 0x2A00 | value << 16, &last));
+            EXPECT_EQ(first.index, last.index);
+            EXPECT_EQ(first.state, last.state);
+        }
+    }
+}
+
+TEST(DecodeShortMessage, ControllerSweepTurnsOnAtSixtyFour)
+{
+    for (uint32_t value = 0; value < 128; value++) {
+        DecodedMessage out = {};
+        ASSERT_TRUE(DecodeShortMessage(0xB3 | 0x0B00 | value << 16, &out));
+        EXPECT_EQ(out.index, 11);
+        EXPECT_EQ(out.state, value >= 64 ? 1 : 0) << value;
+    }
+}
+
+TEST(IsPress, FollowsThePolarity)
+{
+    struct Case {
+        int32_t state;
+        int32_t polarity;
+        bool press;
+    };
+    const Case cases[] = {
+        {1, 0, true}, {0, 0, false}, {1, 1, false}, {0, 1, true},
+        // Only 1 is on.
+        {2, 0, false}, {-1, 0, false}, {2, 1, true}, {-1, 1, true},
+        // A polarity outside 0..1 matches neither state: always a press.
+        {1, 2, true}, {0, 2, true}, {1, -1, true}, {0, -1, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(IsPress(c.state, c.polarity), c.press) << c.state << " " << c.polarity;
+    }
+}
+
+TEST(ChooseInputEvent, KeyZeroMouseButtonsAndKeyboard)
+{
+    struct Case {
+        int32_t key;
+        bool press;
+        InputEventKind kind;
+        uint32_t mouseFlags;
+        uint8_t virtualKey;
+        uint32_t keyboardFlags;
+    };
+    const Case cases[] = {
+        {0, true, NoInput, 0, 0, 0},
+        {0, false, NoInput, 0, 0, 0},
+        {1, true, MouseInput, 0x0002, 0, 0},
+        {1, false, MouseInput, 0x0004, 0, 0},
+        {2, true, MouseInput, 0x0008, 0, 0},
+        {2, false, MouseInput, 0x0010, 0, 0},
+        {4, true, MouseInput, 0x0020, 0, 0},
+        {4, false, MouseInput, 0x0040, 0, 0},
+        // 3 is VK_CANCEL, a key like any other.
+        {3, true, KeyboardInput, 0, 3, 0x0001},
+        {3, false, KeyboardInput, 0, 3, 0x0003},
+        {5, true, KeyboardInput, 0, 5, 0x0001},
+        {16, true, KeyboardInput, 0, 16, 0x0001},
+        {255, false, KeyboardInput, 0, 255, 0x0003},
+        // Outside 0..255 only the low 8 bits name the key.
+        {0x141, true, KeyboardInput, 0, 0x41, 0x0001},
+        {256, true, KeyboardInput, 0, 0, 0x0001},
+        {257, true, KeyboardInput, 0, 1, 0x0001},
+        {-1, true, KeyboardInput, 0, 0xFF, 0x0001},
+        {-255, false, KeyboardInput, 0, 0x01, 0x0003},
+    };
+    for (const Case& c : cases) {
+        InputEvent event = ChooseInputEvent(c.key, c.press);
+        EXPECT_EQ(event.kind, c.kind) << c.key << " " << c.press;
+        if (c.kind == MouseInput) {
+            EXPECT_EQ(event.mouseFlags, c.mouseFlags) << c.key << " " << c.press;
+        }
+        if (c.kind == KeyboardInput) {
+            EXPECT_EQ(event.virtualKey, c.virtualKey) << c.key << " " << c.press;
+            EXPECT_EQ(event.keyboardFlags, c.keyboardFlags) << c.key << " " << c.press;
+        }
+    }
+}
+
+TEST(PackShortMessage, PacksAsWinmmDoes)
+{
+    const uint8_t controlChange[] = {0xB2, 0x40, 0x7F};
+    EXPECT_EQ(PackShortMessage(controlChange), 0x7F40B2u);
+    const uint8_t high[] = {0xFF, 0xFE, 0xFD};
+    EXPECT_EQ(PackShortMessage(high), 0xFDFEFFu);
+}
+
+}  // namespace
