@@ -22,10 +22,12 @@ case "${1:-}" in
 esac
 
 bash "$root/tools/setup.sh"
-if [ ! -f "$fuzz_dir/CMakeCache.txt" ]; then
-    cmake -S "$root/tests/fuzz" -B "$fuzz_dir" -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+if ! { [ -f "$fuzz_dir/CMakeCache.txt" ] ||
+         cmake -S "$root/tests/fuzz" -B "$fuzz_dir" -DCMAKE_CXX_COMPILER=clang++ >/dev/null; } ||
+   ! cmake --build "$fuzz_dir" -j "$(nproc)" -- --no-print-directory >/dev/null; then
+    echo "fuzz: the fuzzers did not build: FAILED"
+    exit 1
 fi
-cmake --build "$fuzz_dir" -j "$(nproc)" -- --no-print-directory >/dev/null
 
 mkdir -p "$fuzz_dir/artifacts" "$fuzz_dir/logs"
 passed=0
