@@ -1,0 +1,225 @@
+// The text format of "Virel.dat": line pieces of at most 254 bytes, the two
+// device lines, the index / polarity / key triples, and the writer that builds
+// the same layout back. No Win32 here; settings_file.cpp does the file and
+// device calls around it.
+#include "settings/settings_format.h"
+
+#include <cstring>
+
+namespace {
+
+// The bytes of the file and how far they have been read.
+struct LineSource {
+    const unsigned char* bytes;
+    size_t size;
+    size_t position;
+};
+
+// The building of the output, bounded to its buffer.
+struct TextSink {
+    char* text;
+    size_t capacity;
+    size_t length;
+    bool overflow;
+};
+
+}  // namespace
+
+// Reads the next piece of a line into `line` (SettingsLineBufferBytes bytes):
+// up to and with its line feed, at most SettingsLinePieceBytes bytes, always
+// terminated. Returns 0 when the line is absent: the end came before any byte.
+static int ReadLinePiece(LineSource* source, char* line)
+{
+    if (source->position >= source->size) {
+        return 0;
+    }
+    size_t count = 0;
+    while (count < SettingsLinePieceBytes && source->position < source->size) {
+        unsigned char byte = source->bytes[source->position++];
+        line[count++] = static_cast<char>(byte);
+        if (byte == '\n') {
+            break;
+        }
+    }
+    line[count] = '\0';
+    return 1;
+}
+
+// Device lines lose their first line feed; a carriage return before it stays.
+static void CutLineFeed(char* line)
+{
+    char* feed = strchr(line, '\n');
+    if (feed) {
+        *feed = '\0';
+    }
+}
+
+// 1 to 3 characters, all decimal digits: line 2 is then the first index line
+// of a file written without an output line.
+static bool IsIndexLine(const char* line)
+{
+    size_t length = strlen(line);
+    if (length < 1 || length > 3) {
+        return false;
+    }
+    for (size_t i = 0; i < length; ++i) {
+        if (line[i] < '0' || line[i] > '9') {
+            return false;
+        }
+    }
+    return true;
+}
+
+// White space as the C locale's isspace: space, tab, line feed, vertical tab,
+// form feed, carriage return.
+static bool IsSpace(unsigned char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+int32_t ConvertSettingsNumber(const char* text)
+{
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+    while (IsSpace(*p)) {
+        ++p;
+    }
+    bool negative = false;
+    if (*p == '+' || *p == '-') {
+        negative = *p == '-';
+        ++p;
+    }
+    // Accumulating stops once past the 32-bit range, so even a piece full of
+    // digits cannot overflow; the result is then clamped.
+    const int64_t limit = INT64_C(2147483648);
+    int64_t magnitude = 0;
+    while (*p >= '0' && *p <= '9') {
+        if (magnitude <= limit) {
+            magnitude = magnitude * 10 + (*p - '0');
+        }
+        ++p;
+    }
+    if (negative) {
+        return magnitude >= limit ? INT32_MIN : static_cast<int32_t>(-magnitude);
+    }
+    return magnitude >= limit ? INT32_MAX : static_cast<int32_t>(magnitude);
+}
+
+void ReadSettingsText(const unsigned char* bytes, size_t size, FindDeviceFn findDevice, void* context,
+                      SettingsContent* content)
+{
+    content->inDeviceIndex = 0;
+    content->outDeviceIndex = 0;
+    for (int i = 0; i < MessageCount; ++i) {
+        content->table[i] = MappingEntry{0, 0};
+    }
+
+    LineSource source{bytes, size, 0};
+    char line[SettingsLineBufferBytes];
+
+    if (!ReadLinePiece(&source, line)) {
+        return;
+    }
+    CutLineFeed(line);
+    content->inDeviceIndex = findDevice(context, SettingsInputList, line);
+
+    size_t lineTwoStart = source.position;
+    if (!ReadLinePiece(&source, line)) {
+        return;
+    }
+    CutLineFeed(line);
+    if (IsIndexLine(line)) {
+        source.position = lineTwoStart;
+    } else if (line[0] == '\0') {
+        content->outDeviceIndex = -1;
+    } else {
+        content->outDeviceIndex = findDevice(context, SettingsOutputList, line);
+    }
+
+    for (;;) {
+        if (!ReadLinePiece(&source, line)) {
+            return;
+        }
+        int32_t index = ConvertSettingsNumber(line);
+        bool inTable = index >= 0 && index < MessageCount;
+        if (!ReadLinePiece(&source, line)) {
+            return;
+        }
+        if (inTable) {
+            content->table[index].polarity = ConvertSettingsNumber(line);
+        }
+        if (!ReadLinePiece(&source, line)) {
+            return;
+        }
+        if (inTable) {
+            content->table[index].key = ConvertSettingsNumber(line);
+        }
+    }
+}
+
+static void Append(TextSink* sink, const char* bytes, size_t count)
+{
+    if (sink->overflow || count > sink->capacity - sink->length) {
+        sink->overflow = true;
+        return;
+    }
+    memcpy(sink->text + sink->length, bytes, count);
+    sink->length += count;
+}
+
+static void AppendLineFeed(TextSink* sink)
+{
+    Append(sink, "\n", 1);
+}
+
+// A name goes on one line: it stops at a line feed of its own and is cut to
+// what one piece of the reader holds.
+static void AppendName(TextSink* sink, const char* name)
+{
+    if (!name) {
+        return;
+    }
+    size_t length = 0;
+    while (length < SettingsNameBytes && name[length] != '\0' && name[length] != '\n') {
+        ++length;
+    }
+    Append(sink, name, length);
+}
+
+static void AppendNumber(TextSink* sink, int32_t value)
+{
+    char digits[12];
+    size_t count = 0;
+    // Through unsigned arithmetic so that INT32_MIN has a magnitude too.
+    uint32_t magnitude = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+    do {
+        digits[sizeof digits - 1 - count] = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+        ++count;
+    } while (magnitude != 0);
+    if (value < 0) {
+        digits[sizeof digits - 1 - count] = '-';
+        ++count;
+    }
+    Append(sink, digits + sizeof digits - count, count);
+}
+
+size_t WriteSettingsText(const char* inName, const char* outName, const MappingEntry* table, char* text,
+                         size_t capacity)
+{
+    TextSink sink{text, capacity, 0, false};
+    AppendName(&sink, inName);
+    AppendLineFeed(&sink);
+    AppendName(&sink, outName);
+    for (int32_t index = 0; index < MessageCount; ++index) {
+        if (table[index].key == 0 && table[index].polarity == 0) {
+            continue;
+        }
+        AppendLineFeed(&sink);
+        AppendNumber(&sink, index);
+        AppendLineFeed(&sink);
+        AppendNumber(&sink, table[index].polarity);
+        AppendLineFeed(&sink);
+        AppendNumber(&sink, table[index].key);
+    }
+    return sink.overflow ? 0 : sink.length;
+}

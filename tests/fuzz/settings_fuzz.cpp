@@ -1,0 +1,76 @@
+// libFuzzer entry point for the settings reader: arbitrary bytes as the
+// content of "Virel.dat". Nothing may crash or read or write out of bounds,
+// and what the writer makes of any content the reader produced must read back
+// to the same content. Built on the Linux host against the pure format code:
+//   clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -I. \
+//       tests/fuzz/settings_fuzz.cpp settings/settings_format.cpp
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "settings/settings_format.h"
+
+static const char* const Inputs[] = {"Keys A", "Keys B", "MIDI Keyboard", ""};
+static const char* const Outputs[] = {"Thru A", "Thru B"};
+static const int32_t InputCount = 4;
+static const int32_t OutputCount = 2;
+
+static void Check(bool condition)
+{
+    if (!condition) {
+        abort();
+    }
+}
+
+static int32_t FindDevice(void*, int32_t list, const char* name)
+{
+    // The reader hands over one terminated piece of a line.
+    Check(strlen(name) <= SettingsLinePieceBytes);
+    const char* const* names = list == SettingsInputList ? Inputs : Outputs;
+    int32_t count = list == SettingsInputList ? InputCount : OutputCount;
+    for (int32_t i = 0; i < count; ++i) {
+        if (strcmp(names[i], name) == 0) {
+            return i;
+        }
+    }
+    return 0;
+}
+
+static bool HasEntries(const SettingsContent& content)
+{
+    for (int i = 0; i < MessageCount; ++i) {
+        if (content.table[i].key != 0 || content.table[i].polarity != 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    SettingsContent first;
+    ReadSettingsText(data, size, FindDevice, nullptr, &first);
+    Check(first.inDeviceIndex >= 0 && first.inDeviceIndex < InputCount);
+    Check(first.outDeviceIndex >= -1 && first.outDeviceIndex < OutputCount);
+
+    // Exactly the advertised room, on the heap so that a write past it is seen.
+    char* text = static_cast<char*>(malloc(SettingsTextCapacity));
+    const char* outName = first.outDeviceIndex < 0 ? nullptr : Outputs[first.outDeviceIndex];
+    size_t length = WriteSettingsText(Inputs[first.inDeviceIndex], outName, first.table, text,
+                                      SettingsTextCapacity);
+    Check(length > 0);
+
+    SettingsContent second;
+    ReadSettingsText(reinterpret_cast<const unsigned char*>(text), length, FindDevice, nullptr, &second);
+    free(text);
+
+    Check(second.inDeviceIndex == first.inDeviceIndex);
+    // An output of none with nothing after it leaves no line 2: the first device.
+    bool noLineTwo = first.outDeviceIndex == -1 && !HasEntries(first);
+    Check(second.outDeviceIndex == (noLineTwo ? 0 : first.outDeviceIndex));
+    for (int i = 0; i < MessageCount; ++i) {
+        Check(second.table[i].key == first.table[i].key);
+        Check(second.table[i].polarity == first.table[i].polarity);
+    }
+    return 0;
+}
