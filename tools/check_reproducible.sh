@@ -3,8 +3,8 @@
 # Virel.exe bytes wherever they lie and whenever they are built. Copies the
 # sources (the working tree's files that git knows or would add) to two
 # directories of different paths, builds Virel.exe in each with a different
-# time zone and locale, and compares the bytes.
-# Usage: tools/check_reproducible.sh           both copies, x86 and x64
+# time zone and locale, and compares the bytes; the same for the release zip.
+# Usage: tools/check_reproducible.sh           both copies, x86 and x64, and the zip
 #        tools/check_reproducible.sh --quick   one copy, x86, compared with the
 #                                              build/x86/bin/Virel.exe already built
 set -euo pipefail
@@ -74,6 +74,14 @@ else
         a=$(build_copy "$one" "$arch" "$toolchain" UTC C) || exit 1
         b=$(build_copy "$two" "$arch" "$toolchain" Asia/Tokyo ja_JP.UTF-8) || exit 1
         compare "$arch Virel.exe, two copies" "$a" "$b" || status=1
+        [ "$arch" = x86 ] || continue
+        # The zip of each copy, packed under another time zone and umask.
+        epoch=$(git -C "$root" log -1 --format=%ct)
+        (umask 022 && SOURCE_DATE_EPOCH=$epoch TZ=UTC bash "$one/tools/package.sh" \
+            --exe "$a" --output "$one/dist/Virel.zip" >/dev/null)
+        (umask 077 && SOURCE_DATE_EPOCH=$epoch TZ=Asia/Tokyo bash "$two/tools/package.sh" \
+            --exe "$b" --output "$two/dist/Virel.zip" >/dev/null)
+        compare "release zip, two copies" "$one/dist/Virel.zip" "$two/dist/Virel.zip" || status=1
     done
 fi
 [ $status -eq 0 ] && echo "reproducible: ok" || echo "reproducible: FAILED"
