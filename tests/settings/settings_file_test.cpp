@@ -1,0 +1,251 @@
+// LoadSettings and SaveSettings on real files, each test in a fresh current
+// directory of its own: the defaults without a file, bytes read without any
+// translation, the exact bytes written, and a save that fails leaving the old
+// file as it was and no temporary file behind.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "mapping/message_table.h"
+#include "midi/midi_ports.h"
+#include "settings/settings_file.h"
+#include "ui/settings_dialog.h"
+
+using namespace std::string_literals;
+
+namespace {
+
+std::string ReadFileBytes(const wchar_t* name)
+{
+    HANDLE file = CreateFileW(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return "<cannot open>";
+    }
+    std::string bytes;
+    char buffer[4096];
+    DWORD got = 0;
+    while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0) {
+        bytes.append(buffer, got);
+    }
+    CloseHandle(file);
+    return bytes;
+}
+
+void WriteFileBytes(const wchar_t* name, const std::string& bytes)
+{
+    HANDLE file = CreateFileW(name, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, file);
+    DWORD written = 0;
+    ASSERT_TRUE(WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr));
+    ASSERT_EQ(bytes.size(), written);
+    CloseHandle(file);
+}
+
+// Names in the current directory, "." and ".." left out.
+std::vector<std::wstring> DirectoryNames()
+{
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW(L"*", &found);
+    if (search == INVALID_HANDLE_VALUE) {
+        return names;
+    }
+    do {
+        std::wstring name = found.cFileName;
+        if (name != L"." && name != L"..") {
+            names.push_back(name);
+        }
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    return names;
+}
+
+class SettingsFile : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        wchar_t temp[MAX_PATH];
+        ASSERT_NE(0u, GetTempPathW(MAX_PATH, temp));
+        static int counter = 0;
+        directory = std::wstring(temp) + L"virel-settings-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                    std::to_wstring(++counter);
+        ASSERT_TRUE(CreateDirectoryW(directory.c_str(), nullptr));
+        GetCurrentDirectoryW(MAX_PATH, previous);
+        ASSERT_TRUE(SetCurrentDirectoryW(directory.c_str()));
+        ClearMappingTables();
+        InDeviceIndex = 7;
+        OutDeviceIndex = 7;
+        SelectedMessage = 3;
+    }
+
+    void TearDown() override
+    {
+        for (const std::wstring& name : DirectoryNames()) {
+            SetFileAttributesW(name.c_str(), FILE_ATTRIBUTE_NORMAL);
+            if (!DeleteFileW(name.c_str())) {
+                RemoveDirectoryW(name.c_str());
+            }
+        }
+        SetCurrentDirectoryW(previous);
+        RemoveDirectoryW(directory.c_str());
+        ClearMappingTables();
+    }
+
+    // Every entry of MappingTable equals `expected`.
+    static void ExpectTable(const MappingEntry* expected)
+    {
+        for (int i = 0; i < MessageCount; ++i) {
+            MappingEntry entry = ReadMappingEntry(i);
+            EXPECT_EQ(expected[i].key, entry.key) << "key of entry " << i;
+            EXPECT_EQ(expected[i].polarity, entry.polarity) << "polarity of entry " << i;
+        }
+    }
+
+    static void ExpectFactoryMapping()
+    {
+        MappingEntry expected[MessageCount] = {};
+        expected[64] = {16, 0};
+        for (int note = 48; note <= 57; ++note) {
+            expected[128 + note] = {note, 0};
+        }
+        for (int note = 58; note <= 83; ++note) {
+            expected[128 + note] = {note + 7, 0};
+        }
+        ExpectTable(expected);
+    }
+
+    std::wstring directory;
+    wchar_t previous[MAX_PATH] = {};
+};
+
+TEST_F(SettingsFile, NoFileGivesDefaultsAndFactoryMapping)
+{
+    LoadSettings();
+    EXPECT_EQ(0, InDeviceIndex);
+    EXPECT_EQ(0, OutDeviceIndex);
+    EXPECT_EQ(64, SelectedMessage);
+    ExpectFactoryMapping();
+}
+
+TEST_F(SettingsFile, DirectoryOfThatNameCountsAsNoFile)
+{
+    ASSERT_TRUE(CreateDirectoryW(L"Virel.dat", nullptr));
+    LoadSettings();
+    EXPECT_EQ(0, InDeviceIndex);
+    EXPECT_EQ(0, OutDeviceIndex);
+    ExpectFactoryMapping();
+}
+
+TEST_F(SettingsFile, EmptyFileGivesAnEmptyMapping)
+{
+    WriteFileBytes(L"Virel.dat", "");
+    LoadSettings();
+    EXPECT_EQ(0, InDeviceIndex);
+    EXPECT_EQ(0, OutDeviceIndex);
+    EXPECT_EQ(3, SelectedMessage);
+    MappingEntry zero[MessageCount] = {};
+    ExpectTable(zero);
+}
+
+TEST_F(SettingsFile, BytesAreReadWithoutTranslation)
+{
+    // A text-mode reader would turn "\r\n" into "\n" (making line 2 empty) and
+    // stop at the Ctrl+Z; a NUL would end a string-based read of the file.
+    WriteFileBytes(L"Virel.dat", "Keys\r\n\r\n64\n1\n16\x1a\n65\n0\n66\n\0\n1\n67\n200\n1\n90"s);
+    LoadSettings();
+    EXPECT_EQ(0, OutDeviceIndex);  // "\r" is a name, not found
+    MappingEntry expected[MessageCount] = {};
+    expected[64] = {16, 1};
+    expected[65] = {66, 0};
+    expected[0] = {67, 1};
+    expected[200] = {90, 1};
+    ExpectTable(expected);
+}
+
+TEST_F(SettingsFile, LongFileWithRepeatedEntries)
+{
+    std::string bytes = "Keys\n";
+    for (int round = 0; round < 2000; ++round) {
+        bytes += "\n64\n1\n" + std::to_string(round);
+    }
+    WriteFileBytes(L"Virel.dat", bytes);
+    LoadSettings();
+    EXPECT_EQ(-1, OutDeviceIndex);
+    EXPECT_EQ(1999, ReadMappingEntry(64).key);
+    EXPECT_EQ(1, ReadMappingEntry(64).polarity);
+}
+
+TEST_F(SettingsFile, WritesTheFormatsBytes)
+{
+    // No MIDI device answers here, so both names are empty.
+    WriteMappingEntry(64, {16, 0});
+    WriteMappingEntry(188, {65, 1});
+    WriteMappingEntry(3, {0, 1});
+    WriteMappingEntry(255, {1000, -100});
+    InDeviceIndex = 0;
+    OutDeviceIndex = -1;
+    ASSERT_EQ(1, SaveSettings());
+    EXPECT_EQ("\n\n3\n1\n0\n64\n0\n16\n188\n1\n65\n255\n-100\n1000", ReadFileBytes(L"Virel.dat"));
+    EXPECT_EQ(std::vector<std::wstring>{L"Virel.dat"}, DirectoryNames());
+}
+
+TEST_F(SettingsFile, SaveReplacesALongerFileCompletely)
+{
+    WriteFileBytes(L"Virel.dat", std::string(20000, 'x'));
+    OutDeviceIndex = -1;
+    ASSERT_EQ(1, SaveSettings());
+    EXPECT_EQ("\n", ReadFileBytes(L"Virel.dat"));
+    EXPECT_EQ(std::vector<std::wstring>{L"Virel.dat"}, DirectoryNames());
+}
+
+TEST_F(SettingsFile, SavedFactoryMappingLoadsBack)
+{
+    ApplyFactoryMapping();
+    OutDeviceIndex = -1;
+    ASSERT_EQ(1, SaveSettings());
+    ClearMappingTables();
+    LoadSettings();
+    ExpectFactoryMapping();
+    EXPECT_EQ(-1, OutDeviceIndex);
+}
+
+// A save that cannot replace the file returns 0 and leaves the old file and
+// the directory exactly as they were.
+TEST_F(SettingsFile, ReadOnlyFileStaysIntact)
+{
+    WriteFileBytes(L"Virel.dat", "old\n\n64\n0\n16");
+    ASSERT_TRUE(SetFileAttributesW(L"Virel.dat", FILE_ATTRIBUTE_READONLY));
+    WriteMappingEntry(10, {20, 1});
+    EXPECT_EQ(0, SaveSettings());
+    EXPECT_EQ("old\n\n64\n0\n16", ReadFileBytes(L"Virel.dat"));
+    EXPECT_EQ(std::vector<std::wstring>{L"Virel.dat"}, DirectoryNames());
+}
+
+TEST_F(SettingsFile, DirectoryOfThatNameStaysIntact)
+{
+    ASSERT_TRUE(CreateDirectoryW(L"Virel.dat", nullptr));
+    WriteMappingEntry(10, {20, 1});
+    EXPECT_EQ(0, SaveSettings());
+    DWORD attributes = GetFileAttributesW(L"Virel.dat");
+    ASSERT_NE(INVALID_FILE_ATTRIBUTES, attributes);
+    EXPECT_TRUE(attributes & FILE_ATTRIBUTE_DIRECTORY);
+    EXPECT_EQ(std::vector<std::wstring>{L"Virel.dat"}, DirectoryNames());
+}
+
+TEST_F(SettingsFile, FileHeldOpenStaysIntact)
+{
+    WriteFileBytes(L"Virel.dat", "old\n\n64\n0\n16");
+    // Held by another program that shares nothing.
+    HANDLE held = CreateFileW(L"Virel.dat", GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, held);
+    WriteMappingEntry(10, {20, 1});
+    EXPECT_EQ(0, SaveSettings());
+    CloseHandle(held);
+    EXPECT_EQ("old\n\n64\n0\n16", ReadFileBytes(L"Virel.dat"));
+    EXPECT_EQ(std::vector<std::wstring>{L"Virel.dat"}, DirectoryNames());
+}
+
+}  // namespace
