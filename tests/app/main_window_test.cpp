@@ -3,6 +3,7 @@
 // it writes or fails to write, and the end through WM_DESTROY.
 #include <gtest/gtest.h>
 
+#include <windows.h>
 #include <commctrl.h>
 
 #include "app/font_height.h"
@@ -87,6 +88,22 @@ TEST_F(MainWindowTest, TrayMenuHoldsTheTwoCommandsWithExitAsTheDefault)
     EXPECT_EQ(HBMMENU_POPUP_CLOSE, item.hbmpItem);
 }
 
+static BOOL CALLBACK CountDialogProc(HWND candidate, LPARAM parameter)
+{
+    std::pair<HWND, int>* context = reinterpret_cast<std::pair<HWND, int>*>(parameter);
+    if (IsWindowVisible(candidate) && ReadClassName(candidate) == L"#32770" &&
+        GetWindow(candidate, GW_OWNER) == context->first)
+        context->second++;
+    return TRUE;
+}
+
+static int CountSettingsDialogs(HWND owner)
+{
+    std::pair<HWND, int> context(owner, 0);
+    EnumWindows(CountDialogProc, reinterpret_cast<LPARAM>(&context));
+    return context.second;
+}
+
 // A left click opens the settings dialog modally; a second click while it is
 // open must not open another one (the sent click returns at once).
 TEST_F(MainWindowTest, LeftClickOpensTheSettingsDialogOnce)
@@ -106,16 +123,7 @@ TEST_F(MainWindowTest, LeftClickOpensTheSettingsDialogOnce)
             DWORD_PTR ignored = 0;
             secondClickReturned = SendMessageTimeoutW(window, TrayCallbackMessage, 0, WM_LBUTTONDOWN,
                                                       SMTO_NORMAL, 10000, &ignored) != 0;
-            EnumWindows(
-                [](HWND candidate, LPARAM counter) -> BOOL {
-                    wchar_t name[16] = {};
-                    GetClassNameW(candidate, name, 16);
-                    if (IsWindowVisible(candidate) && lstrcmpW(name, L"#32770") == 0 &&
-                        GetWindow(candidate, GW_OWNER) == MainWindow)
-                        ++*reinterpret_cast<int*>(counter);
-                    return TRUE;
-                },
-                reinterpret_cast<LPARAM>(&dialogsDuringSecondClick));
+            dialogsDuringSecondClick = CountSettingsDialogs(window);
             PostClose(seen);
         });
         if (open == WM_LBUTTONDOWN)
@@ -196,7 +204,9 @@ static std::string FactoryMappingLines()
     std::string lines = "\n64\n0\n16";
     for (int note = 48; note <= 83; note++) {
         int key = note <= 57 ? '0' + (note - 48) : 'A' + (note - 58);
-        lines += "\n" + std::to_string(128 + note) + "\n0\n" + std::to_string(key);
+        char entry[32];
+        snprintf(entry, sizeof entry, "\n%d\n0\n%d", 128 + note, key);
+        lines += entry;
     }
     return lines;
 }
