@@ -1,4 +1,5 @@
-// Fuzz target for the bounded UTF-16 text building of app/bounded_text.cpp.
+// Fuzz target for the bounded UTF-16 text building of app/bounded_text.cpp
+// and the display names built with it (ui/display_name_text.cpp).
 // Every buffer is a heap block of exactly the size the function is told, so
 // AddressSanitizer sees a single code unit written or read past its end. After
 // each call the text must be terminated inside the buffer, hold the old text
@@ -10,10 +11,12 @@
 // the capacity fills the buffer without a terminator), then that many code
 // units of old text, then the source: code units (two bytes each,
 // little-endian) up to the first 0, or for the 8-bit functions single bytes.
+// The display-name functions read their own values after the three bytes.
 #include <cstring>
 #include <string>
 
 #include "app/bounded_text.h"
+#include "ui/display_names.h"
 #include "tests/fuzz/fuzz_input.h"
 
 // An exact-size, terminated copy of the source, so reading past its
@@ -217,18 +220,145 @@ static void FuzzFormatDecimal(FuzzInput* input, size_t capacity)
     delete[] buffer;
 }
 
+// The wide text of a decimal number, as the program's texts begin.
+static std::wstring DecimalText(int64_t value)
+{
+    std::string digits = std::to_string(value);
+    return std::wstring(digits.begin(), digits.end());
+}
+
+static bool StartsWith(const wchar_t* text, const std::wstring& prefix)
+{
+    return std::wcsncmp(text, prefix.c_str(), prefix.size()) == 0;
+}
+
+static void FuzzFormatNoteName(FuzzInput* input)
+{
+    static const wchar_t* const pitches[12] = {L"C",  L"C#", L"D",  L"D#", L"E",  L"F",
+                                               L"F#", L"G",  L"G#", L"A",  L"A#", L"B"};
+    int32_t note = static_cast<int32_t>(TakeUint32(input));
+    if (TakeByte(input) & 1)
+        note &= 0x7F;  // mostly the notes the program names
+    wchar_t* buffer = new wchar_t[NoteNameSize];
+    FormatNoteName(note, buffer);
+    TextBuffer view{buffer, buffer, NoteNameSize, 0};
+    size_t length = TerminatedLength(&view);
+    if (note >= 0 && note <= 127) {
+        std::wstring expected = DecimalText(note) + L". " + pitches[note % 12] + DecimalText(note / 12 - 2);
+        FUZZ_CHECK(expected.size() <= 8 && std::wstring(buffer, length) == expected);
+    } else {
+        FUZZ_CHECK(StartsWith(buffer, DecimalText(note).substr(0, NoteNameSize - 1)));
+    }
+    delete[] buffer;
+}
+
+static void FuzzFormatKeyEntry(FuzzInput* input)
+{
+    int32_t code = static_cast<int32_t>(TakeUint32(input));
+    if (TakeByte(input) & 1)
+        code = 146 + static_cast<int32_t>(static_cast<uint32_t>(code) % 110);
+    size_t nameLength = 0;
+    wchar_t* name = TakeWideSource(input, &nameLength);
+    TextBuffer entry = TakeBuffer(input, DisplayNameSize, DisplayNameSize);
+    FormatKeyEntry(code, name, entry.units);
+    std::wstring number = DecimalText(code).substr(0, 3);
+    if (code < -99 || code > 999) {
+        // Only the three units the number has room for, then ". " and the name.
+        FUZZ_CHECK(StartsWith(entry.units, number));
+    } else {
+        std::wstring prefix = number + L". ";
+        std::memcpy(entry.old, prefix.c_str(), prefix.size() * sizeof(wchar_t));
+        FUZZ_CHECK(HoldsOldThenSource(&entry, TerminatedLength(&entry), prefix.size(), name, nameLength));
+    }
+    delete[] name;
+    FreeBuffer(&entry);
+}
+
+// The layout's names of the eleven punctuation keys, as the fuzzer gives them:
+// each a length byte and that many code units, which may fill the whole buffer.
+static std::wstring LayoutNames[256];
+
+static void FuzzedLayoutName(int32_t code, wchar_t* name, size_t capacity)
+{
+    FUZZ_CHECK(IsLayoutDependentKey(code));
+    for (size_t i = 0; i < capacity; i++)
+        FUZZ_CHECK(name[i] == 0);
+    size_t count = LayoutNames[code].size() < capacity ? LayoutNames[code].size() : capacity;
+    std::memcpy(name, LayoutNames[code].data(), count * sizeof(wchar_t));
+}
+
+static void FuzzFillKeyNames(FuzzInput* input)
+{
+    for (int32_t code = 0; code < 256; code++) {
+        LayoutNames[code].clear();
+        if (!IsLayoutDependentKey(code))
+            continue;
+        size_t length = TakeByte(input) % 40;
+        for (size_t i = 0; i < length; i++)
+            LayoutNames[code].push_back(TakeCodeUnit(input));
+    }
+    auto* keyNames = new wchar_t[256][DisplayNameSize];
+    auto* polarityNames = new wchar_t[2][DisplayNameSize];
+    FillKeyNames(keyNames, polarityNames, FuzzedLayoutName);
+
+    // Every text begins with its own number and ". ", which also makes the
+    // 256 texts pairwise distinct. (Checked without allocating: this runs
+    // 256 times per input.)
+    wchar_t old[DisplayNameSize + 1] = {};
+    for (int32_t code = 0; code < 256; code++) {
+        wchar_t* text = keyNames[code];
+        TextBuffer view{text, old, DisplayNameSize, 0};
+        size_t length = TerminatedLength(&view);
+        wchar_t prefix[8] = {};
+        size_t prefixLength = 0;
+        if (code >= 100)
+            prefix[prefixLength++] = static_cast<wchar_t>(L'0' + code / 100);
+        if (code >= 10)
+            prefix[prefixLength++] = static_cast<wchar_t>(L'0' + code / 10 % 10);
+        prefix[prefixLength++] = static_cast<wchar_t>(L'0' + code % 10);
+        prefix[prefixLength++] = L'.';
+        prefix[prefixLength++] = L' ';
+        FUZZ_CHECK(std::wcsncmp(text, prefix, prefixLength) == 0);
+        if (code >= FixedKeyNameCount && !IsLayoutDependentKey(code)) {
+            // "146. ( Key 146 )": the number again between "( Key " and " )".
+            FUZZ_CHECK(length == 2 * prefixLength + 6);
+            FUZZ_CHECK(std::wcsncmp(text + prefixLength, L"( Key ", 6) == 0);
+            FUZZ_CHECK(std::wcsncmp(text + prefixLength + 6, prefix, prefixLength - 2) == 0);
+            FUZZ_CHECK(std::wcscmp(text + 2 * prefixLength + 4, L" )") == 0);
+        } else if (IsLayoutDependentKey(code)) {
+            // The name as the source left it: up to its first 0, at most 20 units.
+            const std::wstring& given = LayoutNames[code];
+            wchar_t name[DisplayNameSize] = {};
+            size_t nameLength = 0;
+            while (nameLength < given.size() && nameLength < DisplayNameSize - 1 && given[nameLength] != 0) {
+                name[nameLength] = given[nameLength];
+                nameLength++;
+            }
+            std::memcpy(old, prefix, prefixLength * sizeof(wchar_t));
+            FUZZ_CHECK(HoldsOldThenSource(&view, length, prefixLength, name, nameLength));
+        }
+    }
+    FUZZ_CHECK(std::wcscmp(polarityNames[0], L"＋") == 0);
+    FUZZ_CHECK(std::wcscmp(polarityNames[1], L"－") == 0);
+    delete[] keyNames;
+    delete[] polarityNames;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     FuzzInput input = MakeFuzzInput(data, size);
     uint8_t function = TakeByte(&input);
     size_t capacity = TakeByte(&input);
     size_t filled = TakeByte(&input);
-    switch (function % 5) {
+    switch (function % 8) {
     case 0: FuzzBoundedLength(&input, capacity); break;
     case 1: FuzzCopyBounded(&input, capacity); break;
     case 2: FuzzAppendBounded(&input, capacity, filled); break;
     case 3: FuzzAppendWidenedBytes(&input, capacity, filled); break;
     case 4: FuzzFormatDecimal(&input, capacity); break;
+    case 5: FuzzFormatNoteName(&input); break;
+    case 6: FuzzFormatKeyEntry(&input); break;
+    case 7: FuzzFillKeyNames(&input); break;
     }
     return 0;
 }
