@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/startup.h"
+#include "tests/bench/sim_control.h"
 #include "tests/bench/virel_process.h"
 #include "tests/bench/window_watch.h"
 
@@ -22,7 +23,6 @@ namespace {
 
 const DWORD StartTimeoutMs = 30000;
 const DWORD StepTimeoutMs = 15000;
-const wchar_t* const StandInPortName = L"Stand-in WinRT IN";
 
 struct Sighting {
     bool dialogShown = false;
@@ -31,15 +31,8 @@ struct Sighting {
     bool winRtMidiLoaded = false;
     std::vector<RECT> controls;        // the dialog's first six controls, client coordinates
     std::vector<std::wstring> inDevices;  // the items of the MIDI IN combo box
+    std::vector<std::string> portCalls;   // the program's port calls, as the simulators saw them
 };
-
-std::wstring TestFolder()
-{
-    wchar_t path[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring folder = path;
-    return folder.substr(0, folder.find_last_of(L'\\'));
-}
 
 bool LoadedModules(DWORD processId, const wchar_t* exeName, Sighting* sighting)
 {
@@ -87,16 +80,17 @@ std::vector<std::wstring> ComboExItems(HWND comboEx, HANDLE process)
     return items;
 }
 
-// Starts a copy of Virel.exe named exeName, with the stand-in WinRTMidi.dll
-// beside it, and looks at what it shows and loads until the settings dialog
-// that opens at every start is up.
+// Starts a copy of Virel.exe named exeName, with both simulators beside it,
+// and looks at what it shows and loads until the settings dialog that opens
+// at every start is up.
 void RunCopy(const wchar_t* exeName, Sighting* sighting)
 {
-    std::wstring folder = MakeTempFolder(L"virel-win7");
+    std::wstring folder = SimPrepareRunFolder(true);
+    ASSERT_FALSE(folder.empty());
     std::wstring exe = JoinPath(folder, exeName);
-    ASSERT_TRUE(CopyFileW(BuiltVirelExePath().c_str(), exe.c_str(), FALSE));
-    ASSERT_TRUE(CopyFileW(JoinPath(TestFolder(), L"win7\\WinRTMidi.dll").c_str(),
-                          JoinPath(folder, L"WinRTMidi.dll").c_str(), FALSE));
+    if (exe != JoinPath(folder, L"Virel.exe")) {
+        ASSERT_TRUE(MoveFileW(JoinPath(folder, L"Virel.exe").c_str(), exe.c_str()));
+    }
     VirelProcess process;
     ASSERT_TRUE(StartProcessIn(exe, folder, &process));
     ASSERT_NE(WaitForVirelMainWindow(process.processId, StartTimeoutMs), nullptr);
@@ -135,9 +129,32 @@ void RunCopy(const wchar_t* exeName, Sighting* sighting)
         PostClose(dialog);
         WaitForWindowGone(dialog, StepTimeoutMs);
     }
+    sighting->portCalls = SimPortCallTexts(process.processId);
     EndProcess(&process);
-    RemoveFolderTree(folder);
+    SimRemoveRunFolder(folder);
 }
+
+bool AnyCallStartsWith(const std::vector<std::string>& calls, const char* prefix)
+{
+    for (const std::string& call : calls) {
+        if (call.rfind(prefix, 0) == 0)
+            return true;
+    }
+    return false;
+}
+
+
+class Windows7 : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(SimStartSession());
+        SimSetInputs(SimWinmm, {"Winmm Keys"});
+        SimSetOutputs(SimWinmm, {"Winmm Synth"});
+        SimSetInputs(SimLibrary, {"Library Keys"});
+        SimSetOutputs(SimLibrary, {"Library Synth"});
+    }
+};
 
 void ExpectControl(const Sighting& sighting, size_t index, int x, int y, int width)
 {
@@ -149,7 +166,7 @@ void ExpectControl(const Sighting& sighting, size_t index, int x, int y, int wid
     EXPECT_EQ(rect.right - rect.left, width);
 }
 
-TEST(Windows7, ThePrefixReportsWindows7AndTheVersionTestsSaySo)
+TEST_F(Windows7, ThePrefixReportsWindows7AndTheVersionTestsSaySo)
 {
     auto rtlGetVersion = reinterpret_cast<LONG(WINAPI*)(OSVERSIONINFOW*)>(
         reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "RtlGetVersion")));
@@ -163,16 +180,19 @@ TEST(Windows7, ThePrefixReportsWindows7AndTheVersionTestsSaySo)
     EXPECT_FALSE(IsWindows10OrLater());
 }
 
-TEST(Windows7, TheSettingsDialogTakesTheOlderLayoutAndWinmmServesEverything)
+TEST_F(Windows7, TheSettingsDialogTakesTheOlderLayoutAndWinmmServesEverything)
 {
     Sighting sighting;
     ASSERT_NO_FATAL_FAILURE(RunCopy(L"Virel.exe", &sighting));
     ASSERT_TRUE(sighting.dialogShown);
     ASSERT_TRUE(sighting.exeInModules) << "the module list of the program could not be read";
     EXPECT_FALSE(sighting.winRtMidiLoaded);
-    // Wine has no MIDI device: winmm lists none, and the library's port is not offered.
-    EXPECT_TRUE(sighting.errorBoxShown);
-    EXPECT_EQ(sighting.inDevices, std::vector<std::wstring>{L"(なし)"});
+    // winmm lists, opens and starts the input; the library is never asked.
+    EXPECT_FALSE(sighting.errorBoxShown);
+    EXPECT_EQ(sighting.inDevices, std::vector<std::wstring>{L"Winmm Keys"});
+    EXPECT_TRUE(AnyCallStartsWith(sighting.portCalls, "midiInStart(0)=0")) << SimLogText();
+    EXPECT_TRUE(AnyCallStartsWith(sighting.portCalls, "midiOutOpen(0)=0")) << SimLogText();
+    EXPECT_FALSE(AnyCallStartsWith(sighting.portCalls, "winrt_")) << SimLogText();
     // Wider labels, device combo boxes from x 160 with the same right edge.
     ExpectControl(sighting, 0, 14, 19, 145);
     ExpectControl(sighting, 1, 160, 14, 424);
@@ -182,14 +202,15 @@ TEST(Windows7, TheSettingsDialogTakesTheOlderLayoutAndWinmmServesEverything)
     ExpectControl(sighting, 5, 179, 91, 405);
 }
 
-TEST(Windows7, TheSameExeRunAsWindows10LoadsTheLibraryAndTheNewerLayout)
+TEST_F(Windows7, TheSameExeRunAsWindows10LoadsTheLibraryAndTheNewerLayout)
 {
     Sighting sighting;
     ASSERT_NO_FATAL_FAILURE(RunCopy(L"Virel10.exe", &sighting));
     ASSERT_TRUE(sighting.dialogShown);
     ASSERT_TRUE(sighting.exeInModules);
     EXPECT_TRUE(sighting.winRtMidiLoaded);
-    EXPECT_EQ(sighting.inDevices, std::vector<std::wstring>{StandInPortName});
+    EXPECT_EQ(sighting.inDevices, std::vector<std::wstring>{L"Library Keys"});
+    EXPECT_TRUE(AnyCallStartsWith(sighting.portCalls, "winrt_open_midi_in_port(0)=0")) << SimLogText();
     ExpectControl(sighting, 0, 14, 19, 125);
     ExpectControl(sighting, 1, 140, 14, 444);
 }
