@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Builds the host fuzzers of tests/fuzz (clang, libFuzzer, ASan, UBSan) into
 # build/fuzz and runs each of them in turn, printing how many inputs each tried.
-# Usage: tools/fuzz.sh [seconds]   long run, each fuzzer for <seconds> (default
-#                                  300); the corpus grows in build/fuzz/corpus/
+# Usage: tools/fuzz.sh [seconds] [name...]
+#                                  long run, each fuzzer (or those named: text,
+#                                  decode, settings) for <seconds> (default 300);
+#                                  the corpus grows in build/fuzz/corpus/
 #        tools/fuzz.sh --smoke     the test command's short run: the seeds of
 #                                  tests/fuzz/corpus/ and 100000 inputs each (20 s at
 #                                  most), with a fixed random seed
@@ -15,11 +17,12 @@ fuzz_dir=$build_root/fuzz
 smoke=0
 seconds=300
 case "${1:-}" in
-    --smoke) smoke=1 ;;
+    --smoke) smoke=1; shift ;;
     "") ;;
-    *[!0-9]*) echo "usage: $0 [seconds | --smoke]" >&2; exit 2 ;;
-    *) seconds=$1 ;;
+    *[!0-9]*) echo "usage: $0 [seconds [name...] | --smoke]" >&2; exit 2 ;;
+    *) seconds=$1; shift ;;
 esac
+only=("$@")
 
 bash "$root/tools/setup.sh"
 if ! { [ -f "$fuzz_dir/CMakeCache.txt" ] ||
@@ -34,6 +37,9 @@ passed=0
 failed=0
 for fuzzer in "$fuzz_dir"/*_fuzz; do
     name=$(basename "$fuzzer" _fuzz)
+    if [ ${#only[@]} -gt 0 ] && [[ " ${only[*]} " != *" $name "* ]]; then
+        continue
+    fi
     seeds=$root/tests/fuzz/corpus/$name
     log=$fuzz_dir/logs/$name.log
     if [ ! -d "$seeds" ]; then
