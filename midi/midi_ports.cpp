@@ -128,8 +128,10 @@ int32_t OpenMidiInput(int32_t index)
         if (watcher != nullptr)
             result = winrt_open_midi_in_port(WinRtMidiHandle, static_cast<uint32_t>(index), WinRtMidiInCallback,
                                              &WinRtInPort);
-        if (result != 0)
+        if (result != 0) {
+            WinRtInPort = nullptr;  // whatever a failed open left there is no port
             code = WinRtOpenErrorCode(result);
+        }
     } else {
         code = midiInOpen(&MidiInHandle, static_cast<UINT>(index), reinterpret_cast<DWORD_PTR>(MidiInProc), 0,
                           CALLBACK_FUNCTION);
@@ -150,11 +152,13 @@ int32_t OpenMidiInput(int32_t index)
 }
 
 // Reopens the library in port on `inIndex` after the out port was closed
-// under it; the result is not looked at.
+// under it. Nobody is told of a failure; the port just stays closed.
 static void ReopenLibraryInput(int32_t inIndex)
 {
-    if (winrt_open_midi_in_port != nullptr)
-        winrt_open_midi_in_port(WinRtMidiHandle, static_cast<uint32_t>(inIndex), WinRtMidiInCallback, &WinRtInPort);
+    if (winrt_open_midi_in_port != nullptr &&
+        winrt_open_midi_in_port(WinRtMidiHandle, static_cast<uint32_t>(inIndex), WinRtMidiInCallback,
+                                &WinRtInPort) != 0)
+        WinRtInPort = nullptr;
 }
 
 int32_t OpenMidiOutput(int32_t inIndex, int32_t outIndex)
