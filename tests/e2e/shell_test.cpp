@@ -98,3 +98,19 @@ TEST_F(ShellTest, AReadOnlySettingsFileStaysIntactAndTheFailureIsShown)
     ASSERT_TRUE(ReadFileBytes(path, &bytes));
     EXPECT_EQ(original, bytes);
 }
+
+// Exit chosen while the settings dialog is open: the quit message ends the
+// dialog's loop and then the main loop.
+TEST_F(ShellTest, ExitWhileTheSettingsDialogIsOpenEndsWithZero)
+{
+    ASSERT_TRUE(LaunchVirel(exe, folder, &first));
+    HWND box = WaitForTopWindow(RunWindowQuery(first, L"#32770", ProgramCaption), StepTimeoutMs);
+    ASSERT_NE(nullptr, box);
+    PostClose(box);
+    ASSERT_NE(nullptr, WaitForTopWindow(RunWindowQuery(first, L"#32770", SettingsCaption), StepTimeoutMs));
+    ASSERT_TRUE(ExitThroughTrayMenu(first));
+    DWORD code = 1;
+    ASSERT_TRUE(WaitForRunExit(first, &code));
+    EXPECT_EQ(0u, code);
+    EXPECT_TRUE(FileExists(JoinPath(folder, L"Virel.dat")));
+}

@@ -14,11 +14,14 @@
 #include "app/main_window.h"
 #include "app/messages.h"
 #include "app/startup.h"
+#include "midi/midi_ports.h"
+#include "tests/bench/sim_control.h"
 #include "res/resource.h"
 #include "tests/bench/virel_process.h"
 #include "tests/bench/window_watch.h"
 #include "tests/ui/ui_fixture.h"
 #include "ui/key_change_dialog.h"
+#include "ui/probes.h"
 #include "ui/settings_dialog.h"
 
 namespace {
@@ -72,15 +75,76 @@ bool ShootWindow(HWND window, const char* name)
     return Shoot(rect, name);
 }
 
+// Shoots the first popup that owner shows while it is up.
+void ShootPopup(HWND owner, const char* name)
+{
+    HWND popup = WaitForPopup(owner);
+    ASSERT_NE(popup, nullptr) << name;
+    EXPECT_TRUE(ShootWindow(popup, name));
+    WaitGone(popup);
+}
+
 TEST(DISABLED_Screenshots, Take)
 {
     ASSERT_FALSE(OutputFolder().empty()) << "set VIREL_SCREENSHOT_DIR";
     ASSERT_NE(StartProgramOnce(), nullptr);
     ResetProgramState();
+    // Devices as a user might have them.
+    UseDevices({"USB MIDI Keyboard", "Foot Controller"}, {"Microsoft GS Wavetable Synth", "USB MIDI Keyboard"}, 0);
+
     ASSERT_TRUE(RunSettingsDialog([](HWND dialog) {
         EXPECT_TRUE(ShootWindow(dialog, "settings-controllers"));
+
+        // The message probe with nothing sent: both of its popups in turn.
+        PostCommand(dialog, 1000);
+        ShootPopup(dialog, "probe-message-running");
+        ShootPopup(dialog, "probe-message-nothing-found");
+        EXPECT_TRUE(WaitUntil([] { return ProbeMode == 0; }));
+
+        HWND keyChange = OpenKeyChangeDialog(dialog);
+        ASSERT_NE(keyChange, nullptr);
+        EXPECT_TRUE(ShootWindow(keyChange, "key-change"));
+
+        // The key probe with nothing held, the same.
+        PostCommand(keyChange, 1400);
+        ShootPopup(keyChange, "probe-key-running");
+        ShootPopup(keyChange, "probe-key-nothing-found");
+        EXPECT_TRUE(WaitUntil([] { return ProbeMode == 0; }));
+        PostCommand(keyChange, 1300);
+        WaitGone(keyChange);
         PressCloseBox(dialog);
     }));
+
+    SelectedMessage = 200;
+    ASSERT_TRUE(RunSettingsDialog([](HWND dialog) {
+        EXPECT_TRUE(ShootWindow(dialog, "settings-notes"));
+        PressCloseBox(dialog);
+    }));
+
+    // The MIDI IN error box, as start-up and OK show it.
+    std::thread errorShot([] {
+        HWND box = WaitForDialog(L"Virel v2.2");
+        ASSERT_NE(box, nullptr);
+        EXPECT_TRUE(ShootWindow(box, "error-box"));
+        PostClose(box);
+    });
+    ShowDeviceError(MainWindow);
+    errorShot.join();
+
+    // The tray menu, as a right click on the icon opens it.
+    SetCursorPos(900, 700);
+    std::thread menuShot([] {
+        WindowQuery query;
+        query.className = L"#32768";
+        query.processId = GetCurrentProcessId();
+        HWND menu = WaitForTopWindow(query);
+        ASSERT_NE(menu, nullptr);
+        EXPECT_TRUE(ShootWindow(menu, "tray-menu"));
+        PostMessageW(MainWindow, WM_CANCELMODE, 0, 0);
+        PostMessageW(menu, WM_KEYDOWN, VK_ESCAPE, 0);
+    });
+    SendMessageW(MainWindow, TrayCallbackMessage, 1, WM_RBUTTONDOWN);
+    menuShot.join();
 }
 
 }  // namespace
