@@ -128,29 +128,9 @@ int RunMessageLoop(HWND mainWindow)
     return static_cast<int>(message.wParam);
 }
 
-// The library in port goes before the library out port its callback sends to;
-// each winmm port is reset before it is closed and before its variable is cleared.
 void ShutDown()
 {
-    if (WinRtInPort != nullptr && winrt_free_midi_in_port != nullptr) {
-        winrt_free_midi_in_port(WinRtInPort);
-        WinRtInPort = nullptr;
-    }
-    WinRtMidiOutPortPtr outPort = WinRtOutPort.load();
-    if (outPort != nullptr && winrt_free_midi_out_port != nullptr) {
-        winrt_free_midi_out_port(outPort);
-        WinRtOutPort = nullptr;
-    }
-    if (MidiInHandle != nullptr) {
-        midiInReset(MidiInHandle);
-        midiInClose(MidiInHandle);
-        MidiInHandle = nullptr;
-    }
-    if (MidiOutHandle != nullptr) {
-        midiOutReset(MidiOutHandle);
-        midiOutClose(MidiOutHandle);
-        MidiOutHandle = nullptr;
-    }
+    CloseAllPorts();
     FreeWinRtMidi();
     // The guard's handle goes with the process.
     if (Guard != nullptr)

@@ -213,3 +213,26 @@ int32_t OpenMidiOutput(int32_t inIndex, int32_t outIndex)
         code = midiConnect(reinterpret_cast<HMIDI>(MidiInHandle), MidiOutHandle, nullptr);
     return code == MMSYSERR_NOERROR ? 1 : 0;  // a failed connection leaves the output open
 }
+
+void CloseAllPorts()
+{
+    if (WinRtInPort != nullptr && winrt_free_midi_in_port != nullptr) {
+        winrt_free_midi_in_port(WinRtInPort);
+        WinRtInPort = nullptr;
+    }
+    WinRtMidiOutPortPtr outPort = WinRtOutPort.load();
+    if (outPort != nullptr && winrt_free_midi_out_port != nullptr) {
+        winrt_free_midi_out_port(outPort);
+        WinRtOutPort = nullptr;
+    }
+    if (MidiInHandle != nullptr) {
+        midiInReset(MidiInHandle);
+        midiInClose(MidiInHandle);
+        MidiInHandle = nullptr;
+    }
+    if (MidiOutHandle != nullptr) {
+        midiOutReset(MidiOutHandle);
+        midiOutClose(MidiOutHandle);
+        MidiOutHandle = nullptr;
+    }
+}

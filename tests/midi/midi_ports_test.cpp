@@ -19,27 +19,14 @@ namespace {
 
 const std::wstring Prefix = L"Virel v2.2:";
 
-// Closes whatever a test left open, in the program's shutdown order.
+// Closes whatever a test left open, in the program's shutdown order; a test
+// that took a library export away leaves its port to be forgotten.
 void ClosePorts()
 {
     SimClearFailures();
-    if (WinRtInPort != nullptr && winrt_free_midi_in_port != nullptr)
-        winrt_free_midi_in_port(WinRtInPort);
+    CloseAllPorts();
     WinRtInPort = nullptr;
-    WinRtMidiOutPortPtr out = WinRtOutPort.load();
-    if (out != nullptr && winrt_free_midi_out_port != nullptr)
-        winrt_free_midi_out_port(out);
     WinRtOutPort = nullptr;
-    if (MidiInHandle != nullptr) {
-        midiInReset(MidiInHandle);
-        midiInClose(MidiInHandle);
-    }
-    MidiInHandle = nullptr;
-    if (MidiOutHandle != nullptr) {
-        midiOutReset(MidiOutHandle);
-        midiOutClose(MidiOutHandle);
-    }
-    MidiOutHandle = nullptr;
 }
 
 // The common frame: a fresh session, closed ports, input captured instead of
