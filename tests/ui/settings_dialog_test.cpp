@@ -232,6 +232,56 @@ TEST_F(SettingsDialog, WithoutSelectionMarkChangeKeyAsksForARow)
     EXPECT_EQ(SelectedMessage, -1);
 }
 
+// SelectedMessage values no list has (only a fault elsewhere could make
+// them): the dialog opens and works without reading or writing outside a
+// table. 300 is type 2 row 44, -129 type -1 row -1.
+TEST_F(SettingsDialog, SelectionsOutsideTheListsTouchNoTable)
+{
+    for (int32_t selected : {300, -129}) {
+        SCOPED_TRACE(selected);
+        ResetProgramState();
+        SelectedMessage = selected;
+        std::wstring header, keyCell, messageShown = L"?";
+        int type = -2, mark = -2, keyShown = -2;
+        ASSERT_TRUE(RunSettingsDialog([&](HWND dialog) {
+            header = ListHeader(MessageList, 0);
+            keyCell = ListCell(MessageList, 64, 1);
+            type = ComboSelection(MessageTypeCombo);
+            mark = ListSelectionMark(MessageList);
+            PostCommand(dialog, 1100);
+            if (mark == -1) {
+                HWND box = WaitForDialog(L"キー変更", dialog);
+                ASSERT_NE(box, nullptr);
+                PostClose(box);
+                ASSERT_TRUE(WaitGone(box));
+            } else {
+                HWND keyChange = WaitForDialog(L"キーの変更", dialog);
+                ASSERT_NE(keyChange, nullptr);
+                messageShown = TextOf(ChildrenOf(keyChange)[1]);
+                keyShown = ComboSelection(KeyComboOf(keyChange));
+                SendMessageW(KeyComboOf(keyChange), CB_SETCURSEL, 65, 0);
+                PostCommand(keyChange, 1200);
+                ASSERT_TRUE(WaitGone(keyChange));
+            }
+            Sync(dialog);
+            for (int e = 0; e < MessageCount; ++e)
+                EXPECT_EQ(PendingTable[e].key, NoPendingEdit) << e;
+            PostCommand(dialog, 1200);
+        }));
+        EXPECT_EQ(header, L"") << "no list is filled for such a type";
+        EXPECT_EQ(keyCell, L"");
+        EXPECT_EQ(type, -1);
+        if (selected == 300) {
+            EXPECT_EQ(mark, 44);
+            EXPECT_EQ(messageShown, L"") << "a row the list does not have reads as empty";
+            EXPECT_EQ(keyShown, -1);
+        } else {
+            EXPECT_EQ(mark, -1);
+        }
+        EXPECT_EQ(ReadMappingEntry(64).key, 16) << "OK committed nothing";
+    }
+}
+
 TEST_F(SettingsDialog, ChangingTheTypeKeepsTheRow)
 {
     ASSERT_TRUE(RunSettingsDialog([&](HWND dialog) {
