@@ -67,7 +67,7 @@ TEST_F(SettingsDialog, OpensOnTheSelectedRowAtTheTopOfTheView)
 }
 
 
-struct ControlSpec {
+struct ControlLayout {
     const wchar_t* className;
     const wchar_t* text;  // null: not compared (the combo boxes, the list)
     DWORD style;
@@ -75,28 +75,28 @@ struct ControlSpec {
     int id;
 };
 
-void ExpectControls(HWND dialog, const std::vector<ControlSpec>& specs)
+void ExpectControls(HWND dialog, const std::vector<ControlLayout>& layouts)
 {
     std::vector<HWND> children = ChildrenOf(dialog);
-    ASSERT_EQ(children.size(), specs.size());
-    for (size_t i = 0; i < specs.size(); ++i) {
-        const ControlSpec& spec = specs[i];
+    ASSERT_EQ(children.size(), layouts.size());
+    for (size_t i = 0; i < layouts.size(); ++i) {
+        const ControlLayout& layout = layouts[i];
         HWND child = children[i];
         SCOPED_TRACE(testing::Message() << "control " << i + 1);
-        EXPECT_EQ(ClassOf(child), spec.className);
-        if (spec.text != nullptr) {
-            EXPECT_EQ(TextOf(child), spec.text);
+        EXPECT_EQ(ClassOf(child), layout.className);
+        if (layout.text != nullptr) {
+            EXPECT_EQ(TextOf(child), layout.text);
         }
         // Disabled state and the scroll bars the list adds for itself are not part of the creation style.
-        EXPECT_EQ(static_cast<DWORD>(GetWindowLongW(child, GWL_STYLE)) & ~(WS_DISABLED | WS_VSCROLL | WS_HSCROLL), spec.style);
-        EXPECT_EQ(GetDlgCtrlID(child), spec.id);
+        EXPECT_EQ(static_cast<DWORD>(GetWindowLongW(child, GWL_STYLE)) & ~(WS_DISABLED | WS_VSCROLL | WS_HSCROLL), layout.style);
+        EXPECT_EQ(GetDlgCtrlID(child), layout.id);
         EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageW(child, WM_GETFONT, 0, 0)), NormalFont);
         RECT rect = ClientRectOf(child, dialog);
-        EXPECT_EQ(rect.left, spec.x);
-        EXPECT_EQ(rect.top, spec.y);
-        EXPECT_EQ(rect.right - rect.left, spec.width);
-        if (spec.className != std::wstring(L"ComboBoxEx32")) {
-            EXPECT_EQ(rect.bottom - rect.top, spec.height);
+        EXPECT_EQ(rect.left, layout.x);
+        EXPECT_EQ(rect.top, layout.y);
+        EXPECT_EQ(rect.right - rect.left, layout.width);
+        if (layout.className != std::wstring(L"ComboBoxEx32")) {
+            EXPECT_EQ(rect.bottom - rect.top, layout.height);
         }
     }
 }
