@@ -5,12 +5,15 @@
 
 #include "app/main_window.h"
 #include "app/startup.h"
+#include "midi/midi_ports.h"
+#include "tests/bench/sim_control.h"
 #include "tests/bench/virel_process.h"
 #include "tests/bench/window_watch.h"
 
 static HWND StartedWindow = nullptr;
 static std::wstring ErrorBoxText;
 static std::wstring Folder;
+static StartupOutcome Outcome;
 
 HWND StartApplicationOnce()
 {
@@ -25,6 +28,14 @@ HWND StartApplicationOnce()
     Folder = MakeTempFolder(L"virel-app");
     SetCurrentDirectoryW(Folder.c_str());
 
+    // One input and one output device, so that start-up opens both quietly.
+    if (!SimStartSession()) {
+        ADD_FAILURE() << "no simulator session (WINEDLLOVERRIDES=winmm=n,b?)";
+        return nullptr;
+    }
+    SimSetInputs(SimWinmm, {"Fixture IN"});
+    SimSetOutputs(SimWinmm, {"Fixture OUT"});
+
     WindowCapture box;
     WindowQuery query;
     query.className = L"#32770";
@@ -36,12 +47,21 @@ HWND StartApplicationOnce()
     watcher.join();
     if (box.window != nullptr)
         ErrorBoxText = box.text;
+    Outcome.inDeviceIndex = InDeviceIndex;
+    Outcome.outDeviceIndex = OutDeviceIndex;
+    Outcome.statusText = StatusText;
+    Outcome.portCalls = SimPortCallTexts(GetCurrentProcessId());
     return StartedWindow;
 }
 
 const std::wstring& StartupErrorBoxText()
 {
     return ErrorBoxText;
+}
+
+const StartupOutcome& StartupOutcomeOnce()
+{
+    return Outcome;
 }
 
 const std::wstring& ApplicationFolder()

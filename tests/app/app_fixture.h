@@ -7,11 +7,24 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
+
+// What start-up left behind, taken right after InitializeApplication returned.
+struct StartupOutcome {
+    int32_t inDeviceIndex = -2;
+    int32_t outDeviceIndex = -2;
+    std::wstring statusText;
+    std::vector<std::string> portCalls;  // the simulators' record of the port calls
+};
 
 // Runs InitializeApplication once (later calls return the same window). A MIDI
 // IN error box shown during start-up is captured and closed; its text is kept.
 HWND StartApplicationOnce();
+// Start-up finds one winmm MIDI IN device "Fixture IN" and one MIDI OUT
+// device "Fixture OUT" (later tests change the devices as they need).
+const StartupOutcome& StartupOutcomeOnce();
 // The error box text of that start-up, empty when none was shown.
 const std::wstring& StartupErrorBoxText();
 // The folder that serves as current directory.

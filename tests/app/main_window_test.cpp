@@ -12,6 +12,8 @@
 #include "app/startup.h"
 #include "midi/midi_ports.h"
 #include "tests/app/app_fixture.h"
+#include "tests/bench/input_hook.h"
+#include "tests/bench/sim_control.h"
 #include "tests/bench/virel_process.h"
 #include "tests/bench/window_watch.h"
 #include "ui/settings_dialog.h"
@@ -196,9 +198,7 @@ TEST_F(MainWindowTest, UnknownCommandsAndDeviceEventsReturnZeroAndDoNothing)
     EXPECT_FALSE(FileExists(SettingsFilePath()));
 }
 
-// The file that Exit writes after a start without one: no MIDI device name is
-// known to this test's winmm when it has none, so the device lines depend on
-// the devices; the mapping lines are the factory mapping's.
+// The mapping lines of the file that Exit writes after a start without one.
 static std::string FactoryMappingLines()
 {
     std::string lines = "\n64\n0\n16";
@@ -215,16 +215,18 @@ TEST_F(MainWindowTest, ExitWritesTheSettingsFileAndPostsQuit)
 {
     std::wstring path = SettingsFilePath();
     DeleteFileW(path.c_str());
+    ASSERT_TRUE(SimStartSession());
+    SimSetInputs(SimWinmm, {"Other In", "Keys In"});
+    SimSetOutputs(SimWinmm, {"Synth Out"});
+    InDeviceIndex = 1;
+    OutDeviceIndex = 0;
     EXPECT_EQ(0, SendMessageW(window, WM_COMMAND, 40001, 0));
     WPARAM code = 1;
     EXPECT_TRUE(TakeQuitMessage(&code));
     EXPECT_EQ(0u, code);
     std::string bytes;
     ASSERT_TRUE(ReadFileBytes(path, &bytes));
-    std::string mapping = FactoryMappingLines();
-    ASSERT_GE(bytes.size(), mapping.size());
-    EXPECT_EQ(mapping, bytes.substr(bytes.size() - mapping.size()));
-    EXPECT_EQ(std::string::npos, bytes.find('\r'));
+    EXPECT_EQ("Keys In\nSynth Out" + FactoryMappingLines(), bytes);
     // The window stays, with its fonts: only the loop ends.
     EXPECT_TRUE(IsWindow(window));
     EXPECT_NE(nullptr, NormalFont);
@@ -290,4 +292,35 @@ TEST_F(MainWindowTest, DestroyEndsTheLoopWithoutWritingTheFile)
     TrayIconData = savedTray;
     NormalFont = savedNormal;
     LargeFont = savedLarge;
+}
+
+// InjectMappingMessage: the entry of other processes. In range it drives the
+// mapping (note 60 is 'C' under the factory mapping); on 64-bit Windows a
+// wParam or lParam wider than 32 bits must not wrap onto a real entry or "on".
+TEST_F(MainWindowTest, InjectMappingMessageDoesNotWrapWideValues)
+{
+    ASSERT_TRUE(StartInputHook());
+    ClearRecordedInput();
+    SendMessageW(window, InjectMappingMessage, 188, 1);
+    SendMessageW(window, InjectMappingMessage, 188, 0);
+    ASSERT_TRUE(WaitForRecordedInput(2));
+    std::vector<RecordedInput> events = RecordedInputs();
+    ASSERT_EQ(2u, events.size()) << DescribeRecordedInputs(events);
+    EXPECT_EQ(static_cast<uint32_t>('C'), events[0].vkCode);
+    EXPECT_FALSE(events[0].up);
+    EXPECT_TRUE(events[1].up);
+
+    ClearRecordedInput();
+#ifdef _WIN64
+    SendMessageW(window, InjectMappingMessage, (1ULL << 32) | 188, 1);
+    SendMessageW(window, InjectMappingMessage, 188, (1LL << 32) | 1);  // not 1: a release
+#else
+    SendMessageW(window, InjectMappingMessage, 188, 2);  // not 1: a release
+#endif
+    SendMessageW(window, InjectMappingMessage, 256, 1);
+    SendMessageW(window, InjectMappingMessage, static_cast<WPARAM>(-1), 1);
+    ASSERT_TRUE(SyncRecordedInput());
+    events = RecordedInputs();
+    ASSERT_EQ(1u, events.size()) << DescribeRecordedInputs(events);
+    EXPECT_TRUE(events[0].up);
 }

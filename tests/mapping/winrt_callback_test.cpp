@@ -1,7 +1,8 @@
-// The WinRTMidi.dll binding without the library: the input callback's thru and
-// decoding, FreeWinRtMidi, the choice of device lists and the version gate of
-// LoadWinRtMidi. The library's exports are stood in for by functions here,
-// called from a thread of the test's own as the library calls from its own.
+// The WinRTMidi.dll binding in what the simulated library cannot show: a null
+// message, an out port without the send export, FreeWinRtMidi, the choice of
+// device lists and the version gate of LoadWinRtMidi. The library's exports
+// are stood in for by functions here, and the callback is called from a
+// thread of the test's own, as the library calls it from its own.
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -73,68 +74,6 @@ protected:
     }
 };
 
-TEST_F(WinRtCallbackTest, PassesEveryLengthThroughAndDecodesThreeBytesOnly)
-{
-    WriteMappingEntry(64, {VK_F13, 0});
-    WriteMappingEntry(128 + 60, {VK_F14, 0});
-    WinRtOutPort = FakeOutPort;
-    const unsigned char controlOn[] = {0xB2, 64, 127};
-    const unsigned char programChange[] = {0xC2, 64};  // 2 bytes: thru only
-    const unsigned char clock[] = {0xF8};
-    const unsigned char sysex[] = {0xF0, 0x7E, 0x7F, 0x06, 0x01, 0xF7};
-    const unsigned char fourBytes[] = {0x90, 60, 100, 0};  // no note: not 3 bytes
-    const unsigned char pitchBend[] = {0xE0, 64, 127};     // decoded, then ignored by its kind
-    const unsigned char noteOn[] = {0x9F, 60, 100};
-    const unsigned char controlOff[] = {0xB0, 64, 0};
-    const unsigned char noteOff[] = {0x80, 60, 0};
-    struct Message {
-        const unsigned char* bytes;
-        uint32_t count;
-    };
-    const Message messages[] = {{controlOn, 3}, {programChange, 2}, {clock, 1}, {sysex, 6}, {fourBytes, 4},
-                                {pitchBend, 3}, {noteOn, 3},        {controlOff, 3}, {noteOff, 3},
-                                {controlOn, 0}};  // an empty message goes through as it is
-    for (const Message& message : messages) {
-        Deliver(message.bytes, message.count);
-    }
-
-    ASSERT_EQ(Sent.size(), std::size(messages));
-    for (size_t i = 0; i < Sent.size(); i++) {
-        EXPECT_EQ(Sent[i].port, FakeOutPort) << i;
-        EXPECT_EQ(Sent[i].bytes, std::vector<unsigned char>(messages[i].bytes, messages[i].bytes + messages[i].count))
-            << i;
-    }
-    ASSERT_TRUE(WaitForRecordedInput(4));
-    ASSERT_TRUE(SyncRecordedInput());
-    std::vector<RecordedInput> inputs = RecordedInputs();
-    std::string seen = DescribeRecordedInputs(inputs);
-    ASSERT_EQ(inputs.size(), 4u) << seen;
-    const uint32_t vks[] = {VK_F13, VK_F14, VK_F13, VK_F14};
-    const bool ups[] = {false, false, true, true};
-    for (size_t i = 0; i < 4; i++) {
-        EXPECT_EQ(inputs[i].device, InputDevice::Keyboard) << seen;
-        EXPECT_EQ(inputs[i].vkCode, vks[i]) << seen;
-        EXPECT_EQ(inputs[i].up, ups[i]) << seen;
-    }
-}
-
-TEST_F(WinRtCallbackTest, WithoutAnOutPortMessagesAreOnlyDecoded)
-{
-    WriteMappingEntry(65, {VK_F15, 0});
-    const unsigned char on[] = {0xB0, 65, 127};
-    const unsigned char off[] = {0xB0, 65, 0};
-    Deliver(on, 3);
-    Deliver(off, 3);
-    EXPECT_TRUE(Sent.empty());
-    ASSERT_TRUE(WaitForRecordedInput(2));
-    ASSERT_TRUE(SyncRecordedInput());
-    std::vector<RecordedInput> inputs = RecordedInputs();
-    ASSERT_EQ(inputs.size(), 2u) << DescribeRecordedInputs(inputs);
-    EXPECT_EQ(inputs[0].vkCode, static_cast<uint32_t>(VK_F15));
-    EXPECT_FALSE(inputs[0].up);
-    EXPECT_TRUE(inputs[1].up);
-}
-
 TEST_F(WinRtCallbackTest, AnOutPortWithoutTheSendExportIsSkipped)
 {
     WriteMappingEntry(66, {VK_F16, 0});
@@ -158,20 +97,6 @@ TEST_F(WinRtCallbackTest, NullMessageIsIgnored)
     Deliver(nullptr, 3);
     Deliver(nullptr, 0);
     EXPECT_TRUE(Sent.empty());
-    ASSERT_TRUE(SyncRecordedInput());
-    EXPECT_TRUE(RecordedInputs().empty()) << DescribeRecordedInputs(RecordedInputs());
-}
-
-TEST_F(WinRtCallbackTest, ProbeCapturesLibraryMessages)
-{
-    WriteMappingEntry(70, {VK_F13, 0});
-    MappingEnabled = 0;
-    const unsigned char control[] = {0xB5, 70, 127};
-    const unsigned char programChange[] = {0xC0, 3};
-    Deliver(control, 3);
-    Deliver(programChange, 2);
-    EXPECT_EQ(LearnedMessage.load(), 70);
-    MappingEnabled = 1;
     ASSERT_TRUE(SyncRecordedInput());
     EXPECT_TRUE(RecordedInputs().empty()) << DescribeRecordedInputs(RecordedInputs());
 }
@@ -221,6 +146,7 @@ TEST(LoadWinRtMidi, NotLoadedBeforeWindows10)
 {
     ASSERT_FALSE(IsWindows10OrLater());
     EXPECT_TRUE(IsWindows8OrLater());
+    WinRtMidiModule = nullptr;  // other tests bind the simulated library by hand
     EXPECT_EQ(LoadWinRtMidi(), 0);
     EXPECT_EQ(WinRtMidiModule, nullptr);
     EXPECT_EQ(winrt_initialize_midi, nullptr);

@@ -11,6 +11,7 @@
 #include "mapping/message_table.h"
 #include "midi/midi_ports.h"
 #include "settings/settings_file.h"
+#include "tests/bench/sim_control.h"
 #include "ui/settings_dialog.h"
 
 using namespace std::string_literals;
@@ -67,6 +68,8 @@ class SettingsFile : public testing::Test {
 protected:
     void SetUp() override
     {
+        // No MIDI device on either back end: both names are empty.
+        ASSERT_TRUE(SimStartSession());
         wchar_t temp[MAX_PATH];
         ASSERT_NE(0u, GetTempPathW(MAX_PATH, temp));
         static int counter = 0;
@@ -180,7 +183,6 @@ TEST_F(SettingsFile, LongFileWithRepeatedEntries)
 
 TEST_F(SettingsFile, WritesTheFormatsBytes)
 {
-    // No MIDI device answers here, so both names are empty.
     WriteMappingEntry(64, {16, 0});
     WriteMappingEntry(188, {65, 1});
     WriteMappingEntry(3, {0, 1});

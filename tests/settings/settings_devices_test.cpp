@@ -1,0 +1,315 @@
+// The devices in "Virel.dat" on both back ends, with the device simulators:
+// names found at their current positions, the first of two of one name, gone
+// devices, failed name queries, the names SaveSettings writes, and which back
+// end is asked.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "mapping/message_table.h"
+#include "midi/midi_ports.h"
+#include "settings/settings_file.h"
+#include "tests/bench/sim_control.h"
+
+namespace {
+
+std::string ReadFileBytes(const wchar_t* name)
+{
+    HANDLE file = CreateFileW(name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                              nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return "<cannot open>";
+    }
+    std::string bytes;
+    char buffer[4096];
+    DWORD got = 0;
+    while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0) {
+        bytes.append(buffer, got);
+    }
+    CloseHandle(file);
+    return bytes;
+}
+
+void WriteFileBytes(const wchar_t* name, const std::string& bytes)
+{
+    HANDLE file = CreateFileW(name, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, file);
+    DWORD written = 0;
+    ASSERT_TRUE(WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr));
+    CloseHandle(file);
+}
+
+const char* BackendName(SimBackend backend)
+{
+    return backend == SimLibrary ? "Library" : "Winmm";
+}
+
+class SettingsDevices : public testing::TestWithParam<SimBackend> {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(SimStartSession());
+        if (GetParam() == SimLibrary) {
+            ASSERT_TRUE(SimBindWinRtMidi());
+        }
+        wchar_t temp[MAX_PATH];
+        ASSERT_NE(0u, GetTempPathW(MAX_PATH, temp));
+        static int counter = 0;
+        directory = std::wstring(temp) + L"virel-devices-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                    std::to_wstring(++counter);
+        ASSERT_TRUE(CreateDirectoryW(directory.c_str(), nullptr));
+        GetCurrentDirectoryW(MAX_PATH, previous);
+        ASSERT_TRUE(SetCurrentDirectoryW(directory.c_str()));
+        ClearMappingTables();
+        InDeviceIndex = 9;
+        OutDeviceIndex = 9;
+    }
+
+    void TearDown() override
+    {
+        DeleteFileW(L"Virel.dat");
+        SetCurrentDirectoryW(previous);
+        RemoveDirectoryW(directory.c_str());
+        SimUnbindWinRtMidi();
+        SimClearFailures();
+        ClearMappingTables();
+    }
+
+    SimBackend Backend() const { return GetParam(); }
+
+    // The back end that is not under test gets other devices at other places,
+    // so that asking the wrong one shows.
+    void SetDevices(const std::vector<std::string>& inputs, const std::vector<std::string>& outputs)
+    {
+        in = SimSetInputs(Backend(), inputs);
+        out = SimSetOutputs(Backend(), outputs);
+        SimBackend other = Backend() == SimLibrary ? SimWinmm : SimLibrary;
+        std::vector<std::string> otherInputs(inputs.rbegin(), inputs.rend());
+        std::vector<std::string> otherOutputs(outputs.rbegin(), outputs.rend());
+        otherInputs.insert(otherInputs.begin(), {"Other 1", "Other 2", "Other 3"});
+        otherOutputs.insert(otherOutputs.begin(), {"Other 1", "Other 2", "Other 3"});
+        SimSetInputs(other, otherInputs);
+        SimSetOutputs(other, otherOutputs);
+    }
+
+    std::vector<SimDeviceId> in;
+    std::vector<SimDeviceId> out;
+    std::wstring directory;
+    wchar_t previous[MAX_PATH] = {};
+};
+
+TEST_P(SettingsDevices, LoadFindsNamesAtTheirPositions)
+{
+    SetDevices({"Keys A", "Keys B", "Pedal"}, {"Thru A", "Thru B"});
+    WriteFileBytes(L"Virel.dat", "Pedal\nThru B\n64\n1\n16");
+    LoadSettings();
+    EXPECT_EQ(2, InDeviceIndex);
+    EXPECT_EQ(1, OutDeviceIndex);
+    EXPECT_EQ(16, ReadMappingEntry(64).key);
+    EXPECT_EQ(1, ReadMappingEntry(64).polarity);
+}
+
+TEST_P(SettingsDevices, TwoDevicesOfOneNameGiveTheFirst)
+{
+    SetDevices({"Keys", "Twin", "Twin"}, {"Twin", "Twin"});
+    WriteFileBytes(L"Virel.dat", "Twin\nTwin");
+    LoadSettings();
+    EXPECT_EQ(1, InDeviceIndex);
+    EXPECT_EQ(0, OutDeviceIndex);
+}
+
+TEST_P(SettingsDevices, NamesAreComparedWhole)
+{
+    SetDevices({"Keys", "Keys B", "keys b"}, {"Thru", "Thru B"});
+    WriteFileBytes(L"Virel.dat", "keys b\nThru B \n64\n0\n16");
+    LoadSettings();
+    EXPECT_EQ(2, InDeviceIndex);
+    EXPECT_EQ(0, OutDeviceIndex);  // the trailing space is part of the name
+}
+
+TEST_P(SettingsDevices, QueryThatFailsIsSkipped)
+{
+    SetDevices({"Same", "Same"}, {"Out", "Out"});
+    SimFailDevice(in[0], MMSYSERR_NODRIVER);
+    SimFailDevice(out[0], MMSYSERR_NODRIVER);
+    WriteFileBytes(L"Virel.dat", "Same\nOut");
+    LoadSettings();
+    EXPECT_EQ(1, InDeviceIndex);
+    EXPECT_EQ(1, OutDeviceIndex);
+}
+
+TEST_P(SettingsDevices, SaveWritesTheNamesOfTheIndexes)
+{
+    SetDevices({"Keys A", "Keys B"}, {"Thru A", "Thru B", "Thru C"});
+    WriteMappingEntry(64, {16, 0});
+    InDeviceIndex = 1;
+    OutDeviceIndex = 2;
+    ASSERT_EQ(1, SaveSettings());
+    EXPECT_EQ("Keys B\nThru C\n64\n0\n16", ReadFileBytes(L"Virel.dat"));
+
+    OutDeviceIndex = -1;
+    ASSERT_EQ(1, SaveSettings());
+    EXPECT_EQ("Keys B\n\n64\n0\n16", ReadFileBytes(L"Virel.dat"));
+}
+
+TEST_P(SettingsDevices, SaveWritesNothingForADeviceWithoutName)
+{
+    SetDevices({"Keys A", "Keys B"}, {"Thru A"});
+    WriteMappingEntry(64, {16, 0});
+    InDeviceIndex = 2;  // beyond the list
+    OutDeviceIndex = 5;
+    ASSERT_EQ(1, SaveSettings());
+    EXPECT_EQ("\n\n64\n0\n16", ReadFileBytes(L"Virel.dat"));
+
+    SimFailDevice(in[1], MMSYSERR_NODRIVER);
+    InDeviceIndex = 1;
+    OutDeviceIndex = 0;
+    ASSERT_EQ(1, SaveSettings());
+    EXPECT_EQ("\nThru A\n64\n0\n16", ReadFileBytes(L"Virel.dat"));
+}
+
+TEST_P(SettingsDevices, RoundTripFollowsDevicesThatMoved)
+{
+    SetDevices({"Keys A", "Pedal"}, {"Thru A", "Thru B"});
+    ApplyFactoryMapping();
+    InDeviceIndex = 1;
+    OutDeviceIndex = 1;
+    ASSERT_EQ(1, SaveSettings());
+
+    // A device plugged in ahead of both, and the output's neighbour removed.
+    SimPlug(Backend(), SimIn, "New", 0);
+    SimPlug(Backend(), SimOut, "New", 0);
+    ASSERT_TRUE(SimUnplug(out[0]));
+    ClearMappingTables();
+    LoadSettings();
+    EXPECT_EQ(2, InDeviceIndex);
+    EXPECT_EQ(1, OutDeviceIndex);
+    EXPECT_EQ(16, ReadMappingEntry(64).key);
+    EXPECT_EQ(90, ReadMappingEntry(211).key);
+
+    // Both gone: the first devices.
+    ASSERT_TRUE(SimUnplug(in[1]));
+    ASSERT_TRUE(SimUnplug(out[1]));
+    LoadSettings();
+    EXPECT_EQ(0, InDeviceIndex);
+    EXPECT_EQ(0, OutDeviceIndex);
+}
+
+TEST_P(SettingsDevices, OutputNamedWithDigitsReadsBackAsFirstOutput)
+{
+    SetDevices({"Keys"}, {"Thru", "12"});
+    WriteMappingEntry(64, {16, 0});
+    InDeviceIndex = 0;
+    OutDeviceIndex = 1;
+    ASSERT_EQ(1, SaveSettings());
+    EXPECT_EQ("Keys\n12\n64\n0\n16", ReadFileBytes(L"Virel.dat"));
+    ClearMappingTables();
+    LoadSettings();
+    EXPECT_EQ(0, OutDeviceIndex);
+}
+
+TEST_P(SettingsDevices, NoFileIgnoresTheDevices)
+{
+    SetDevices({"Keys A", "Keys B"}, {"Thru A", "Thru B"});
+    LoadSettings();
+    EXPECT_EQ(0, InDeviceIndex);
+    EXPECT_EQ(0, OutDeviceIndex);
+    EXPECT_EQ(16, ReadMappingEntry(64).key);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, SettingsDevices, testing::Values(SimWinmm, SimLibrary),
+                         [](const testing::TestParamInfo<SimBackend>& info) { return BackendName(info.param); });
+
+class SettingsDeviceNames : public SettingsDevices {};
+
+// winmm's 8-bit query gives 31 bytes of a longer name: that is what is
+// written, and it is found again.
+TEST_P(SettingsDeviceNames, WinmmNamesAreTheirFirst31Bytes)
+{
+    std::string longName = "A MIDI interface with a long name, port 2";
+    SetDevices({"Keys", longName}, {longName});
+    InDeviceIndex = 1;
+    OutDeviceIndex = 0;
+    ASSERT_EQ(1, SaveSettings());
+    EXPECT_EQ(longName.substr(0, 31) + "\n" + longName.substr(0, 31), ReadFileBytes(L"Virel.dat"));
+    LoadSettings();
+    EXPECT_EQ(1, InDeviceIndex);
+    EXPECT_EQ(0, OutDeviceIndex);
+}
+
+INSTANTIATE_TEST_SUITE_P(Winmm, SettingsDeviceNames, testing::Values(SimWinmm),
+                         [](const testing::TestParamInfo<SimBackend>& info) { return BackendName(info.param); });
+
+class SettingsLibraryNames : public SettingsDevices {};
+
+// The library gives whole names. One that fits a line comes back; a longer
+// one is written cut to a line, is not found again, and leaves the entries in
+// step.
+TEST_P(SettingsLibraryNames, LongNamesKeepTheFileInStep)
+{
+    std::string fits(253, 'f');
+    std::string tooLong(300, 'l');
+    SetDevices({"Keys", fits, tooLong}, {"Thru", tooLong});
+    WriteMappingEntry(64, {16, 1});
+    InDeviceIndex = 1;
+    OutDeviceIndex = -1;
+    ASSERT_EQ(1, SaveSettings());
+    EXPECT_EQ(fits + "\n\n64\n1\n16", ReadFileBytes(L"Virel.dat"));
+    ClearMappingTables();
+    LoadSettings();
+    EXPECT_EQ(1, InDeviceIndex);
+    EXPECT_EQ(-1, OutDeviceIndex);
+
+    InDeviceIndex = 2;
+    OutDeviceIndex = 1;
+    ASSERT_EQ(1, SaveSettings());
+    EXPECT_EQ(tooLong.substr(0, 253) + "\n" + tooLong.substr(0, 253) + "\n64\n1\n16", ReadFileBytes(L"Virel.dat"));
+    ClearMappingTables();
+    LoadSettings();
+    EXPECT_EQ(0, InDeviceIndex);
+    EXPECT_EQ(0, OutDeviceIndex);
+    EXPECT_EQ(16, ReadMappingEntry(64).key);
+    EXPECT_EQ(1, ReadMappingEntry(64).polarity);
+}
+
+TEST_P(SettingsLibraryNames, NoWatcherFindsNothingAndNamesNothing)
+{
+    SetDevices({"Keys", "Pedal"}, {"Thru", "Synth"});
+    WriteFileBytes(L"Virel.dat", "Pedal\nSynth");
+    SimFailCall(SimWinRtGetPortWatcherIn, 1);
+    SimFailCall(SimWinRtGetPortWatcherOut, 1);
+    LoadSettings();
+    EXPECT_EQ(0, InDeviceIndex);
+    EXPECT_EQ(0, OutDeviceIndex);
+
+    SimFailCall(SimWinRtGetPortWatcherIn, 1);
+    SimFailCall(SimWinRtGetPortWatcherOut, 1);
+    InDeviceIndex = 1;
+    OutDeviceIndex = 1;
+    ASSERT_EQ(1, SaveSettings());
+    EXPECT_EQ("\n", ReadFileBytes(L"Virel.dat"));
+}
+
+// A file written with one back end and read with the other finds a device
+// only where both give it the same name.
+TEST_P(SettingsLibraryNames, OtherBackEndFindsSameNamesOnly)
+{
+    SimSetInputs(SimLibrary, {"Keys", "Pedal"});
+    SimSetOutputs(SimLibrary, {"Thru", "Synth"});
+    SimSetInputs(SimWinmm, {"X", "Y", "Pedal"});
+    SimSetOutputs(SimWinmm, {"X", "Synth (winmm)"});
+    InDeviceIndex = 1;
+    OutDeviceIndex = 1;
+    ASSERT_EQ(1, SaveSettings());
+    SimUnbindWinRtMidi();
+    LoadSettings();
+    EXPECT_EQ(2, InDeviceIndex);
+    EXPECT_EQ(0, OutDeviceIndex);
+}
+
+INSTANTIATE_TEST_SUITE_P(Library, SettingsLibraryNames, testing::Values(SimLibrary),
+                         [](const testing::TestParamInfo<SimBackend>& info) { return BackendName(info.param); });
+
+}  // namespace
