@@ -130,6 +130,33 @@ TEST_F(KeyChangeDialog, OpensOnTheFactoryEntryOfController64)
     }));
 }
 
+// The label mnemonics move the focus to the combo box after each; a button's
+// presses it (Alt+C: Cancel).
+TEST_F(KeyChangeDialog, MnemonicsMoveTheFocusAndPressTheButtons)
+{
+    ASSERT_TRUE(WithKeyChangeDialog(64, [](HWND, HWND dialog) {
+        HWND keys = KeyComboOf(dialog);
+        HWND polarities = PolarityComboOf(dialog);
+        struct Mnemonic {
+            BYTE key;
+            HWND target;
+        } mnemonics[] = {{'S', polarities}, {'A', keys}};
+        for (const Mnemonic& mnemonic : mnemonics) {
+            HoldKey(VK_MENU);
+            PressKey(mnemonic.key);
+            ReleaseKey(VK_MENU);
+            EXPECT_TRUE(WaitUntil([&] {
+                HWND focus = FocusedWindow();
+                return focus == mnemonic.target || IsChild(mnemonic.target, focus);
+            })) << mnemonic.key;
+        }
+        HoldKey(VK_MENU);
+        PressKey('C');
+        ReleaseKey(VK_MENU);
+    }));
+    EXPECT_EQ(PendingTable[64].key, NoPendingEdit);
+}
+
 TEST_F(KeyChangeDialog, LongestControllerNamesArriveWhole)
 {
     for (int controller : {16, 17, 18, 19, 48, 49, 50, 51}) {

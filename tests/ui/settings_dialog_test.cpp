@@ -181,6 +181,44 @@ TEST_F(SettingsDialog, BuildsEveryControlInTabOrder)
 }
 
 
+// Tab walks the controls in the order they were made, and the mnemonic of a
+// label moves the focus to the control after it.
+TEST_F(SettingsDialog, TabAndMnemonicsFollowTheControlOrder)
+{
+    ASSERT_TRUE(RunSettingsDialog([&](HWND dialog) {
+        HWND inner[3] = {GetWindow(InDeviceCombo, GW_CHILD), GetWindow(OutDeviceCombo, GW_CHILD),
+                         GetWindow(MessageTypeCombo, GW_CHILD)};
+        const HWND order[] = {GetDlgItem(dialog, 1000), GetDlgItem(dialog, 1100), GetDlgItem(dialog, 1200),
+                              GetDlgItem(dialog, 1300), inner[0], inner[1], inner[2], MessageList};
+        ASSERT_EQ(FocusedWindow(), MessageList);
+        for (HWND next : order) {
+            PressKey(VK_TAB);
+            EXPECT_TRUE(WaitUntil([&] { return FocusedWindow() == next; })) << TextOf(next);
+        }
+        struct Mnemonic {
+            BYTE key;
+            HWND target;
+        } mnemonics[] = {{'T', MessageTypeCombo}, {'D', InDeviceCombo}, {'O', OutDeviceCombo}};
+        // The order matters: "&OK" shares O with the MIDI OUT label, and the
+        // dialog manager takes the first control after the focus that has it.
+        for (const Mnemonic& mnemonic : mnemonics) {
+            HoldKey(VK_MENU);
+            PressKey(mnemonic.key);
+            ReleaseKey(VK_MENU);
+            // The ComboBoxEx control or the combo box inside it.
+            EXPECT_TRUE(WaitUntil([&] {
+                HWND focus = FocusedWindow();
+                return focus == mnemonic.target || IsChild(mnemonic.target, focus);
+            })) << mnemonic.key;
+        }
+        // A button's mnemonic presses it: Alt+C is Cancel.
+        HoldKey(VK_MENU);
+        PressKey('C');
+        ReleaseKey(VK_MENU);
+        EXPECT_TRUE(WaitGone(dialog));
+    }));
+}
+
 TEST_F(SettingsDialog, RowsNearTheEndShowTheLastPage)
 {
     for (int32_t selected : {127, 255}) {
