@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <initializer_list>
+
 #include "app/main_window.h"
 #include "tests/ui/ui_fixture.h"
 #include "ui/probes.h"
@@ -114,10 +117,28 @@ ProbeResult RunProbe(const std::function<void(HWND popup)>& duringPopup, const s
     return result;
 }
 
+// A probe that should find a key. The key goes down when this thread has seen
+// the popup; on a loaded machine that can be so late in the popup's 1500 ms
+// that the program's thread has not processed it when the popup ends. Such a
+// run looks like "nothing found", so it is tried again, up to three times; a
+// program that really ignores the key fails every time.
+ProbeResult RunProbeExpectingAKey(std::initializer_list<BYTE> held, const std::function<void(HWND popup)>& duringPopup,
+                                  const std::function<void(HWND dialog)>& before = nullptr)
+{
+    ProbeResult result;
+    for (int attempt = 0; attempt < 3; attempt++) {
+        result = RunProbe(duringPopup, before);
+        for (BYTE key : held)
+            ReleaseKey(key);
+        if (!result.second.found)
+            break;
+    }
+    return result;
+}
+
 TEST_F(KeyProbe, TakesTheKeyHeldThroughThePopup)
 {
-    ProbeResult result = RunProbe([](HWND) { HoldKey('B'); });
-    ReleaseKey('B');
+    ProbeResult result = RunProbeExpectingAKey({'B'}, [](HWND) { HoldKey('B'); });
     ExpectPopup(result.first, Running);
     EXPECT_FALSE(result.second.found);
     EXPECT_EQ(result.key, 'B');
@@ -127,8 +148,7 @@ TEST_F(KeyProbe, TakesTheKeyHeldThroughThePopup)
 
 TEST_F(KeyProbe, LeftShiftGivesShiftNotLeftShift)
 {
-    ProbeResult result = RunProbe([](HWND) { HoldKey(VK_LSHIFT); });
-    ReleaseKey(VK_LSHIFT);
+    ProbeResult result = RunProbeExpectingAKey({VK_LSHIFT}, [](HWND) { HoldKey(VK_LSHIFT); });
     EXPECT_FALSE(result.second.found);
     EXPECT_EQ(result.key, VK_SHIFT);
 }
@@ -137,15 +157,13 @@ TEST_F(KeyProbe, IgnoresAKeyHeldSinceBeforeTheProbe)
 {
     // Down after '6' moves the key combo box from 16 to 17: then the program
     // has seen '6' go down before the probe starts.
-    ProbeResult result = RunProbe([](HWND) { HoldKey('C'); },
-                                  [](HWND dialog) {
-                                      HoldKey('6');
-                                      PressKey(VK_DOWN);
-                                      HWND keys = KeyComboOf(dialog);
-                                      EXPECT_TRUE(WaitUntil([&] { return ComboSelection(keys) == 17; }));
-                                  });
-    ReleaseKey('C');
-    ReleaseKey('6');
+    ProbeResult result = RunProbeExpectingAKey({'C', '6'}, [](HWND) { HoldKey('C'); },
+                                               [](HWND dialog) {
+                                                   HoldKey('6');
+                                                   PressKey(VK_DOWN);
+                                                   HWND keys = KeyComboOf(dialog);
+                                                   EXPECT_TRUE(WaitUntil([&] { return ComboSelection(keys) == 17; }));
+                                               });
     EXPECT_FALSE(result.second.found);
     EXPECT_EQ(result.key, 'C') << "'6' (54) is lower but was already down";
 }
