@@ -62,6 +62,32 @@ void AppendWidenedBytes(wchar_t* buffer, size_t capacity, const char* source)
     buffer[length] = 0;
 }
 
+void AppendFitted(wchar_t* buffer, size_t capacity, const wchar_t* source, size_t limit)
+{
+    if (capacity == 0)
+        return;
+    size_t length = BoundedLength(buffer, capacity);
+    if (length == capacity)
+        length = capacity - 1;
+    size_t room = capacity - 1 - length;
+    if (limit > room)
+        limit = room;
+    size_t sourceLength = 0;
+    while (source[sourceLength] != 0 && sourceLength <= limit)
+        sourceLength++;
+    size_t take = sourceLength;
+    bool cut = sourceLength > limit;
+    if (cut)
+        take = limit > 0 ? limit - 1 : 0;  // one unit for the ellipsis
+    if (take > 0 && IsHighSurrogate(source[take - 1]) && (cut || source[take] != 0))
+        take--;
+    for (size_t i = 0; i < take; i++)
+        buffer[length++] = source[i];
+    if (cut && limit > 0)
+        buffer[length++] = 0x2026;
+    buffer[length] = 0;
+}
+
 void FormatDecimal(wchar_t* buffer, size_t capacity, int32_t value)
 {
     wchar_t digits[12];

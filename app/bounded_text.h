@@ -19,5 +19,10 @@ void AppendBounded(wchar_t* buffer, size_t capacity, const wchar_t* source);
 // unit of the same value, no code page conversion).
 void AppendWidenedBytes(wchar_t* buffer, size_t capacity, const char* source);
 
+// Appends at most `limit` code units of `source` (and no more than fits).
+// A source that has to be cut ends in "…" (one unit, counted in the
+// limit), so a reader sees that something is missing.
+void AppendFitted(wchar_t* buffer, size_t capacity, const wchar_t* source, size_t limit);
+
 // Writes `value` in decimal, with a leading '-' when negative, cut to fit.
 void FormatDecimal(wchar_t* buffer, size_t capacity, int32_t value);

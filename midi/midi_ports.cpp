@@ -1,5 +1,15 @@
-// MIDI IN and MIDI OUT ports, thru, device lists and the status text.
+// Opening and closing the MIDI IN and MIDI OUT ports on winmm or on
+// WinRTMidi.dll, winmm thru through midiConnect, and the tray tooltip's
+// status text, rebuilt at every opening of the input from the system's own
+// texts. The back end is chosen anew at every step from the library's entry
+// points; the texts themselves are decided in status_text.cpp.
 #include "midi/midi_ports.h"
+
+#include "app/bounded_text.h"
+#include "app/main_window.h"
+#include "mapping/input_synthesis.h"
+#include "midi/status_text.h"
+#include "midi/winrt_midi.h"
 
 HMIDIIN MidiInHandle = nullptr;
 HMIDIOUT MidiOutHandle = nullptr;
@@ -8,3 +18,198 @@ std::atomic<WinRtMidiOutPortPtr> WinRtOutPort{nullptr};
 int32_t InDeviceIndex = 0;
 int32_t OutDeviceIndex = 0;
 wchar_t StatusText[StatusTextSize] = {};
+
+const DWORD ErrorDeviceNotConnected = 1167;
+const LANGID EnglishUs = 0x409;
+
+// The system's text for a winmm code; empty for a code without one.
+static void ErrorText(MMRESULT code, wchar_t* text)
+{
+    wmemset(text, 0, StatusTextSize);
+    midiInGetErrorTextW(code, text, StatusTextSize);
+    text[StatusTextSize - 1] = 0;
+}
+
+// The system's text for "no device", in the UI language or else in English.
+static void NoDeviceText(wchar_t* text)
+{
+    text[0] = 0;
+    wchar_t* message = nullptr;
+    const DWORD flags = FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM;
+    DWORD length = FormatMessageW(flags, nullptr, ErrorDeviceNotConnected, GetThreadUILanguage(),
+                                  reinterpret_cast<LPWSTR>(&message), 0, nullptr);
+    if (length == 0 || message == nullptr) {
+        message = nullptr;
+        length = FormatMessageW(flags, nullptr, ErrorDeviceNotConnected, EnglishUs,
+                                reinterpret_cast<LPWSTR>(&message), 0, nullptr);
+    }
+    if (length != 0 && message != nullptr)
+        CopyBounded(text, StatusTextSize, message);
+    if (message != nullptr)
+        LocalFree(message);
+}
+
+static void CloseInput()
+{
+    if (WinRtInPort != nullptr && winrt_free_midi_in_port != nullptr) {
+        winrt_free_midi_in_port(WinRtInPort);
+        WinRtInPort = nullptr;
+    }
+    if (MidiInHandle != nullptr) {
+        if (MidiOutHandle != nullptr)
+            midiDisconnect(reinterpret_cast<HMIDI>(MidiInHandle), MidiOutHandle, nullptr);
+        midiInReset(MidiInHandle);
+        midiInClose(MidiInHandle);
+        MidiInHandle = nullptr;
+    }
+}
+
+static void ShowStatus(const wchar_t* name, const wchar_t* outcome)
+{
+    BuildStatusText(StatusText, StatusTextSize, name, outcome);
+    CopyBounded(TrayIconData.szTip, ARRAYSIZE(TrayIconData.szTip), StatusText);
+    Shell_NotifyIconW(NIM_MODIFY, &TrayIconData);
+}
+
+// The library's name of input `index`, widened. False when the library
+// cannot name it: no watcher (code 1) or, guarding the name query, a position
+// at or beyond the watcher's own count (code 2).
+static bool LibraryInputName(int32_t index, wchar_t* name, MMRESULT* code)
+{
+    WinRtMidiPortWatcherPtr watcher = winrt_get_portwatcher(WinRtMidiHandle, WinRtPortTypeIn);
+    if (watcher == nullptr) {
+        *code = MMSYSERR_ERROR;
+        return false;
+    }
+    if (winrt_watcher_get_port_count != nullptr &&
+        static_cast<uint32_t>(index) >= winrt_watcher_get_port_count(watcher)) {
+        *code = MMSYSERR_BADDEVICEID;
+        return false;
+    }
+    WidenPortName(name, StatusTextSize, winrt_watcher_get_port_name(watcher, static_cast<uint32_t>(index)));
+    return true;
+}
+
+int32_t OpenMidiInput(int32_t index)
+{
+    CloseInput();
+    wchar_t name[StatusTextSize] = {};
+    wchar_t outcome[StatusTextSize] = {};
+    UINT count = midiInGetNumDevs();
+    if (count == 0) {
+        NoDeviceText(outcome);
+        ShowStatus(nullptr, outcome);
+        return 0;
+    }
+
+    // The device's name, or the reason there is none. The winmm count bounds
+    // the index on both back ends.
+    MMRESULT code = MMSYSERR_NOERROR;
+    if (winrt_get_portwatcher != nullptr && winrt_watcher_get_port_name != nullptr) {
+        if (static_cast<uint32_t>(index) >= count)
+            code = MMSYSERR_BADDEVICEID;
+        else
+            LibraryInputName(index, name, &code);
+    } else {
+        MIDIINCAPSW caps = {};
+        code = midiInGetDevCapsW(static_cast<UINT>(index), &caps, sizeof caps);
+        if (code == MMSYSERR_NOERROR)
+            CopyBounded(name, StatusTextSize, caps.szPname);
+    }
+    if (code != MMSYSERR_NOERROR) {
+        ErrorText(code, outcome);
+        ShowStatus(nullptr, outcome);
+        return 0;
+    }
+
+    if (winrt_get_portwatcher != nullptr && winrt_open_midi_in_port != nullptr) {
+        WinRtMidiResult result = 5;  // no watcher
+        WinRtMidiPortWatcherPtr watcher = winrt_get_portwatcher(WinRtMidiHandle, WinRtPortTypeIn);
+        if (watcher != nullptr)
+            result = winrt_open_midi_in_port(WinRtMidiHandle, static_cast<uint32_t>(index), WinRtMidiInCallback,
+                                             &WinRtInPort);
+        if (result != 0) {
+            WinRtInPort = nullptr;  // whatever a failed open left there is no port
+            code = WinRtOpenErrorCode(result);
+        }
+    } else {
+        code = midiInOpen(&MidiInHandle, static_cast<UINT>(index), reinterpret_cast<DWORD_PTR>(MidiInProc), 0,
+                          CALLBACK_FUNCTION);
+        if (code != MMSYSERR_NOERROR)
+            MidiInHandle = nullptr;
+        else
+            code = midiInStart(MidiInHandle);  // on failure the handle stays open until the next opening
+        if (code == MMSYSERR_NOERROR && MidiOutHandle != nullptr)
+            midiConnect(reinterpret_cast<HMIDI>(MidiInHandle), MidiOutHandle, nullptr);
+    }
+    if (code != MMSYSERR_NOERROR) {
+        ErrorText(code, outcome);
+        ShowStatus(name, outcome);
+        return 0;
+    }
+    ShowStatus(name, L"OK");
+    return 1;
+}
+
+// Reopens the library in port on `inIndex` after the out port was closed
+// under it. Nobody is told of a failure; the port just stays closed.
+static void ReopenLibraryInput(int32_t inIndex)
+{
+    if (winrt_open_midi_in_port != nullptr &&
+        winrt_open_midi_in_port(WinRtMidiHandle, static_cast<uint32_t>(inIndex), WinRtMidiInCallback,
+                                &WinRtInPort) != 0)
+        WinRtInPort = nullptr;
+}
+
+int32_t OpenMidiOutput(int32_t inIndex, int32_t outIndex)
+{
+    // The library in port's callback sends to the out port: the in port goes
+    // first, so that no callback is left holding a freed out port.
+    bool closedLibraryInput = false;
+    WinRtMidiOutPortPtr libraryOut = WinRtOutPort.load();
+    if (libraryOut != nullptr && winrt_free_midi_out_port != nullptr) {
+        if (WinRtInPort != nullptr && winrt_free_midi_in_port != nullptr) {
+            winrt_free_midi_in_port(WinRtInPort);
+            WinRtInPort = nullptr;
+            closedLibraryInput = true;
+        }
+        winrt_free_midi_out_port(libraryOut);
+        WinRtOutPort.store(nullptr);
+    }
+    if (MidiOutHandle != nullptr) {
+        if (MidiInHandle != nullptr)
+            midiDisconnect(reinterpret_cast<HMIDI>(MidiInHandle), MidiOutHandle, nullptr);
+        midiOutReset(MidiOutHandle);
+        midiOutClose(MidiOutHandle);
+        MidiOutHandle = nullptr;
+    }
+
+    if (outIndex == -1) {
+        if (closedLibraryInput)
+            ReopenLibraryInput(inIndex);
+        return 1;
+    }
+
+    if (winrt_open_midi_out_port != nullptr) {
+        WinRtMidiOutPortPtr opened = nullptr;
+        WinRtMidiResult result = winrt_open_midi_out_port(WinRtMidiHandle, static_cast<uint32_t>(outIndex), &opened);
+        if (result != 0) {
+            if (closedLibraryInput)
+                ReopenLibraryInput(inIndex);
+            return 0;
+        }
+        WinRtOutPort.store(opened);
+        if (WinRtInPort == nullptr)
+            ReopenLibraryInput(inIndex);
+        return 1;
+    }
+
+    MMRESULT code = midiOutOpen(&MidiOutHandle, static_cast<UINT>(outIndex), 0, 0, CALLBACK_NULL);
+    if (code != MMSYSERR_NOERROR) {
+        MidiOutHandle = nullptr;
+        return 0;
+    }
+    if (MidiInHandle != nullptr)
+        code = midiConnect(reinterpret_cast<HMIDI>(MidiInHandle), MidiOutHandle, nullptr);
+    return code == MMSYSERR_NOERROR ? 1 : 0;  // a failed connection leaves the output open
+}

@@ -1,0 +1,544 @@
+// OpenMidiInput and OpenMidiOutput on both back ends, driven in process
+// through the device simulators: the port calls and their order, thru, the
+// status text and tooltip against the system's own texts, open failures,
+// devices that move, vanish or fail every call, and names of any content.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "app/main_window.h"
+#include "mapping/input_synthesis.h"
+#include "midi/midi_ports.h"
+#include "midi/winrt_midi.h"
+#include "tests/bench/sim_control.h"
+
+namespace {
+
+const std::wstring Prefix = L"Virel v2.2:";
+
+// Closes whatever a test left open, in the program's shutdown order.
+void ClosePorts()
+{
+    SimClearFailures();
+    if (WinRtInPort != nullptr && winrt_free_midi_in_port != nullptr)
+        winrt_free_midi_in_port(WinRtInPort);
+    WinRtInPort = nullptr;
+    WinRtMidiOutPortPtr out = WinRtOutPort.load();
+    if (out != nullptr && winrt_free_midi_out_port != nullptr)
+        winrt_free_midi_out_port(out);
+    WinRtOutPort = nullptr;
+    if (MidiInHandle != nullptr) {
+        midiInReset(MidiInHandle);
+        midiInClose(MidiInHandle);
+    }
+    MidiInHandle = nullptr;
+    if (MidiOutHandle != nullptr) {
+        midiOutReset(MidiOutHandle);
+        midiOutClose(MidiOutHandle);
+    }
+    MidiOutHandle = nullptr;
+}
+
+// The common frame: a fresh session, closed ports, input captured instead of
+// mapped, and the library bound or not.
+class PortsFixture : public ::testing::Test {
+protected:
+    explicit PortsFixture(SimBackend backend) : backend(backend) {}
+    void SetUp() override
+    {
+        ASSERT_TRUE(SimStartSession());
+        ClosePorts();
+        SimUnbindWinRtMidi();
+        // Input reaches the probe's capture, never the desktop.
+        MappingEnabled = 0;
+        LearnedMessage = -1;
+        if (Library()) {
+            ASSERT_TRUE(SimBindWinRtMidi());
+        }
+        wmemset(StatusText, L'#', StatusTextSize);
+        wmemset(TrayIconData.szTip, L'#', ARRAYSIZE(TrayIconData.szTip));
+        mark = SimPortCalls().size();
+    }
+    void TearDown() override
+    {
+        ClosePorts();
+        SimUnbindWinRtMidi();
+        MappingEnabled = 1;
+    }
+    bool Library() const { return backend == SimLibrary; }
+    // Sets the input lists: the winmm count bounds the index on both back ends.
+    std::vector<SimDeviceId> Inputs(const std::vector<std::string>& names)
+    {
+        std::vector<SimDeviceId> winmm = SimSetInputs(SimWinmm, names);
+        std::vector<SimDeviceId> library = SimSetInputs(SimLibrary, names);
+        return Library() ? library : winmm;
+    }
+    std::vector<SimDeviceId> Outputs(const std::vector<std::string>& names)
+    {
+        std::vector<SimDeviceId> winmm = SimSetOutputs(SimWinmm, names);
+        std::vector<SimDeviceId> library = SimSetOutputs(SimLibrary, names);
+        return Library() ? library : winmm;
+    }
+    // Port calls since SetUp or the last call of this.
+    std::vector<std::string> Calls()
+    {
+        std::vector<std::string> texts = SimPortCallTexts();
+        std::vector<std::string> since(texts.begin() + static_cast<std::ptrdiff_t>(std::min(mark, texts.size())),
+                                       texts.end());
+        mark = texts.size();
+        return since;
+    }
+    SimBackend backend;
+    size_t mark = 0;
+};
+
+class PortsTest : public PortsFixture, public ::testing::WithParamInterface<SimBackend> {
+protected:
+    PortsTest() : PortsFixture(GetParam()) {}
+};
+
+class WinmmPortsTest : public PortsFixture {
+protected:
+    WinmmPortsTest() : PortsFixture(SimWinmm) {}
+};
+
+class LibraryPortsTest : public PortsFixture {
+protected:
+    LibraryPortsTest() : PortsFixture(SimLibrary) {}
+};
+
+std::wstring ErrorText(MMRESULT code)
+{
+    wchar_t text[128] = {};
+    midiInGetErrorTextW(code, text, 128);
+    return text;
+}
+
+std::wstring NoDeviceText()
+{
+    wchar_t* message = nullptr;
+    DWORD flags = FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM;
+    if (FormatMessageW(flags, nullptr, 1167, GetThreadUILanguage(), reinterpret_cast<LPWSTR>(&message), 0,
+                       nullptr) == 0)
+        FormatMessageW(flags, nullptr, 1167, 1033, reinterpret_cast<LPWSTR>(&message), 0, nullptr);
+    std::wstring text = message != nullptr ? message : L"";
+    LocalFree(message);
+    return text;
+}
+
+// The status text, after checking that it and the tooltip are one valid,
+// terminated string within their 128 units.
+std::wstring Status()
+{
+    size_t length = wcsnlen(StatusText, StatusTextSize);
+    EXPECT_LT(length, static_cast<size_t>(StatusTextSize));
+    EXPECT_LT(wcsnlen(TrayIconData.szTip, 128), 128u);
+    EXPECT_EQ(0, wmemcmp(StatusText, TrayIconData.szTip, length + 1)) << "tooltip is a copy of the status";
+    return std::wstring(StatusText, length < StatusTextSize ? length : 0);
+}
+
+std::wstring WinmmInName(UINT index)
+{
+    MIDIINCAPSW caps = {};
+    midiInGetDevCapsW(index, &caps, sizeof caps);
+    return caps.szPname;
+}
+
+INSTANTIATE_TEST_SUITE_P(BackEnds, PortsTest, ::testing::Values(SimWinmm, SimLibrary),
+                         [](const ::testing::TestParamInfo<SimBackend>& info) {
+                             return info.param == SimWinmm ? "Winmm" : "Library";
+                         });
+
+TEST_P(PortsTest, NoInputDeviceShowsTheSystemsText)
+{
+    SimSetInputs(SimWinmm, {});
+    SimSetInputs(SimLibrary, {"listed by the library only"});
+    EXPECT_EQ(0, OpenMidiInput(0));
+    std::wstring text = NoDeviceText();
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(Prefix + text, Status());
+    EXPECT_EQ(std::vector<std::string>{}, Calls()) << "nothing is opened";
+    EXPECT_EQ(nullptr, MidiInHandle);
+    EXPECT_EQ(nullptr, WinRtInPort);
+}
+
+TEST_P(PortsTest, OpensTheInputAndShowsItsName)
+{
+    std::vector<SimDeviceId> in = Inputs({"Keys", "Pedal"});
+    ASSERT_EQ(1, OpenMidiInput(1));
+    EXPECT_EQ(Prefix + L"Pedal:OK", Status());
+    if (Library()) {
+        EXPECT_EQ(std::vector<std::string>{"winrt_open_midi_in_port(1)=0"}, Calls());
+        EXPECT_NE(nullptr, WinRtInPort);
+    } else {
+        EXPECT_EQ((std::vector<std::string>{"midiInOpen(1)=0", "midiInStart(1)=0"}), Calls());
+        EXPECT_NE(nullptr, MidiInHandle);
+    }
+    ASSERT_TRUE(SimSendMidi(in[1], {0xB2, 64, 127}));
+    ASSERT_TRUE(SimWaitDelivered());
+    EXPECT_EQ(64, LearnedMessage.load()) << "the input drives the decoder";
+
+    ASSERT_EQ(1, OpenMidiInput(0));
+    EXPECT_EQ(Prefix + L"Keys:OK", Status());
+    if (Library()) {
+        EXPECT_EQ((std::vector<std::string>{"winrt_free_midi_in_port(1)=0", "winrt_open_midi_in_port(0)=0"}),
+                  Calls());
+    } else {
+        EXPECT_EQ((std::vector<std::string>{"midiInReset(1)=0", "midiInClose(1)=0", "midiInOpen(0)=0",
+                                            "midiInStart(0)=0"}),
+                  Calls());
+    }
+}
+
+TEST_P(PortsTest, OpenFailuresShowTheNameAndTheSystemsText)
+{
+    struct Case {
+        int32_t code;   // what the open returns
+        MMRESULT shown; // whose text the status shows
+    };
+    const std::vector<Case> cases = Library()
+        ? std::vector<Case>{{4, 2}, {6, 11}, {7, 7}, {1, 1}, {2, 1}, {11, 1}, {99, 1}}
+        : std::vector<Case>{{1, 1}, {2, 2}, {4, 4}, {6, 6}, {7, 7}, {11, 11}};
+    std::vector<SimDeviceId> in = Inputs({"Keys"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        SimSetOpenError(in[0], c.code);
+        EXPECT_EQ(0, OpenMidiInput(0));
+        EXPECT_EQ(Prefix + L"Keys:" + ErrorText(c.shown), Status());
+        EXPECT_EQ(nullptr, MidiInHandle);
+        EXPECT_EQ(nullptr, WinRtInPort);
+    }
+}
+
+TEST_F(WinmmPortsTest, AFailedStartLeavesTheInputOpenUntilTheNextOpening)
+{
+    Inputs({"Keys"});
+    SimFailCall(SimMidiInStart, 6, 1);
+    EXPECT_EQ(0, OpenMidiInput(0));
+    EXPECT_EQ(Prefix + L"Keys:" + ErrorText(6), Status());
+    EXPECT_NE(nullptr, MidiInHandle);
+    EXPECT_EQ(1, OpenMidiInput(0));
+    EXPECT_EQ((std::vector<std::string>{"midiInOpen(0)=0", "midiInStart(0)=6", "midiInReset(0)=0", "midiInClose(0)=0",
+                                        "midiInOpen(0)=0", "midiInStart(0)=0"}),
+              Calls());
+}
+
+TEST_P(PortsTest, IndexesBeyondTheListShowTheBadDeviceText)
+{
+    Inputs({"Keys", "Pedal"});
+    EXPECT_EQ(0, OpenMidiInput(2));
+    EXPECT_EQ(Prefix + ErrorText(MMSYSERR_BADDEVICEID), Status());
+    EXPECT_EQ(0, OpenMidiInput(-1));
+    EXPECT_EQ(Prefix + ErrorText(MMSYSERR_BADDEVICEID), Status());
+    EXPECT_EQ(std::vector<std::string>{}, Calls());
+}
+
+TEST_F(LibraryPortsTest, TheWinmmCountBoundsTheLibrarysIndexAndTheWatchersCountGuardsItsName)
+{
+    SimSetInputs(SimWinmm, {"only one"});
+    SimSetInputs(SimLibrary, {"A", "B", "C"});
+    EXPECT_EQ(0, OpenMidiInput(1)) << "the library lists more, winmm's count decides";
+    EXPECT_EQ(Prefix + ErrorText(MMSYSERR_BADDEVICEID), Status());
+
+    SimSetInputs(SimWinmm, {"1", "2", "3"});
+    SimSetInputs(SimLibrary, {"A"});
+    EXPECT_EQ(0, OpenMidiInput(2));
+    EXPECT_EQ(Prefix + ErrorText(MMSYSERR_BADDEVICEID), Status());
+    for (const SimRecord& record : SimLog()) {
+        EXPECT_NE(SimRecWinRtGetPortName, record.kind) << "no name asked beyond the watcher's count";
+    }
+    EXPECT_EQ(std::vector<std::string>{}, Calls());
+}
+
+TEST_F(LibraryPortsTest, AMissingWatcherShowsTheGeneralError)
+{
+    Inputs({"Keys"});
+    SimFailCall(SimWinRtGetPortWatcherIn, 1);
+    EXPECT_EQ(0, OpenMidiInput(0));
+    EXPECT_EQ(Prefix + ErrorText(MMSYSERR_ERROR), Status());
+    SimFailCall(SimWinRtGetPortWatcherIn, 0);
+
+    // Without the name export the name comes from winmm, while the library
+    // still opens; a watcher missing at the open shows the general error.
+    SimSetInputs(SimWinmm, {"winmm name"});
+    winrt_watcher_get_port_name = nullptr;
+    SimFailCall(SimWinRtGetPortWatcherIn, 1);
+    EXPECT_EQ(0, OpenMidiInput(0));
+    EXPECT_EQ(Prefix + L"winmm name:" + ErrorText(MMSYSERR_ERROR), Status());
+    EXPECT_EQ(std::vector<std::string>{}, Calls());
+}
+
+TEST_P(PortsTest, AnInputThatMovedOrVanishedIsClosedAndTheNewOneOpened)
+{
+    std::vector<SimDeviceId> in = Inputs({"A", "B"});
+    ASSERT_EQ(1, OpenMidiInput(1));
+    SimPlug(SimWinmm, SimIn, "New", 0);
+    SimPlug(SimLibrary, SimIn, "New", 0);
+    Calls();
+    ASSERT_EQ(1, OpenMidiInput(2));
+    EXPECT_EQ(Prefix + L"B:OK", Status());
+    if (Library()) {
+        EXPECT_EQ((std::vector<std::string>{"winrt_free_midi_in_port(2)=0", "winrt_open_midi_in_port(2)=0"}),
+                  Calls());
+    } else {
+        EXPECT_EQ((std::vector<std::string>{"midiInReset(2)=0", "midiInClose(2)=0", "midiInOpen(2)=0",
+                                            "midiInStart(2)=0"}),
+                  Calls());
+    }
+
+    SimUnplug(in[1]);
+    ASSERT_EQ(1, OpenMidiInput(0));
+    EXPECT_EQ(Prefix + L"New:OK", Status());
+    if (Library()) {
+        EXPECT_EQ((std::vector<std::string>{"winrt_free_midi_in_port(-1)=0", "winrt_open_midi_in_port(0)=0"}),
+                  Calls());
+    } else {
+        EXPECT_EQ((std::vector<std::string>{"midiInReset(-1)=0", "midiInClose(-1)=0", "midiInOpen(0)=0",
+                                            "midiInStart(0)=0"}),
+                  Calls());
+    }
+    EXPECT_EQ(0, SimOpenCount(in[0]) + SimOpenCount(in[1]));
+}
+
+TEST_F(WinmmPortsTest, WinmmThruJoinsWhicheverSideOpensSecond)
+{
+    std::vector<SimDeviceId> in = Inputs({"Keys"});
+    std::vector<SimDeviceId> out = Outputs({"Synth", "Sampler"});
+    ASSERT_EQ(1, OpenMidiInput(0));
+    ASSERT_EQ(1, OpenMidiOutput(0, 1));
+    EXPECT_EQ((std::vector<std::string>{"midiInOpen(0)=0", "midiInStart(0)=0", "midiOutOpen(1)=0",
+                                        "midiConnect(0,1)=0"}),
+              Calls());
+    ASSERT_TRUE(SimSendMidi(in[0], {0x90, 60, 100}));
+    ASSERT_TRUE(SimWaitDelivered());
+    EXPECT_EQ((SimBytes{0x90, 60, 100}), SimOutputBytes(out[1]));
+
+    ASSERT_EQ(1, OpenMidiInput(0));
+    EXPECT_EQ((std::vector<std::string>{"midiDisconnect(0,1)=0", "midiInReset(0)=0", "midiInClose(0)=0",
+                                        "midiInOpen(0)=0", "midiInStart(0)=0", "midiConnect(0,1)=0"}),
+              Calls());
+    ASSERT_EQ(1, OpenMidiOutput(0, 0));
+    EXPECT_EQ((std::vector<std::string>{"midiDisconnect(0,1)=0", "midiOutReset(1)=0", "midiOutClose(1)=0",
+                                        "midiOutOpen(0)=0", "midiConnect(0,0)=0"}),
+              Calls());
+    ASSERT_EQ(1, OpenMidiOutput(0, -1));
+    EXPECT_EQ((std::vector<std::string>{"midiDisconnect(0,0)=0", "midiOutReset(0)=0", "midiOutClose(0)=0"}), Calls());
+    EXPECT_EQ(nullptr, MidiOutHandle);
+    EXPECT_NE(nullptr, MidiInHandle) << "closing the output leaves the input open";
+    ASSERT_EQ(1, OpenMidiOutput(0, -1));
+    EXPECT_EQ(std::vector<std::string>{}, Calls()) << "-1 opens nothing";
+
+    // The output first, the input second.
+    ClosePorts();
+    Calls();
+    ASSERT_EQ(1, OpenMidiOutput(0, 0));
+    ASSERT_EQ(1, OpenMidiInput(0));
+    EXPECT_EQ((std::vector<std::string>{"midiOutOpen(0)=0", "midiInOpen(0)=0", "midiInStart(0)=0",
+                                        "midiConnect(0,0)=0"}),
+              Calls());
+    ASSERT_TRUE(SimSendMidi(in[0], {0xB0, 7, 99}));
+    ASSERT_TRUE(SimWaitDelivered());
+    EXPECT_EQ((SimBytes{0xB0, 7, 99}), SimOutputBytes(out[0]));
+    for (const SimRecord& record : SimLog()) {
+        if (record.kind == SimRecMidiInClose || record.kind == SimRecMidiOutClose) {
+            EXPECT_EQ(0u, record.arg) << "closed while still connected: " << SimRecordText(record);
+        }
+    }
+}
+
+TEST_P(PortsTest, OutputFailures)
+{
+    Inputs({"Keys"});
+    std::vector<SimDeviceId> out = Outputs({"Synth"});
+    ASSERT_EQ(1, OpenMidiInput(0));
+    SimSetOpenError(out[0], 4);
+    EXPECT_EQ(0, OpenMidiOutput(0, 0));
+    EXPECT_EQ(nullptr, MidiOutHandle);
+    EXPECT_EQ(nullptr, WinRtOutPort.load());
+    SimSetOpenError(out[0], 0);
+    EXPECT_EQ(0, OpenMidiOutput(0, 1)) << "beyond the list";
+    EXPECT_EQ(Prefix + L"Keys:OK", Status()) << "the output never touches the status";
+    if (!Library()) {
+        SimFailCall(SimMidiConnect, MIDIERR_NOTREADY);
+        EXPECT_EQ(0, OpenMidiOutput(0, 0));
+        EXPECT_NE(nullptr, MidiOutHandle) << "a failed connection leaves the output open";
+        EXPECT_EQ(1, OpenMidiInput(0)) << "a failed connection does not fail the input";
+    }
+}
+
+TEST_F(LibraryPortsTest, LibraryThruAndTheInPortAroundOutputChanges)
+{
+    std::vector<SimDeviceId> in = Inputs({"Keys", "Pads"});
+    std::vector<SimDeviceId> out = Outputs({"Synth", "Sampler"});
+    ASSERT_EQ(1, OpenMidiInput(0));
+    ASSERT_EQ(1, OpenMidiOutput(0, 0));
+    EXPECT_EQ((std::vector<std::string>{"winrt_open_midi_in_port(0)=0", "winrt_open_midi_out_port(0)=0"}), Calls());
+    SimBytes sysex = {0xF0, 0x43, 0x10, 0x4C, 0x00, 0x00, 0x7E, 0x00, 0xF7};
+    ASSERT_TRUE(SimSendMidi(in[0], {0x99, 36, 127}));
+    ASSERT_TRUE(SimSendMidi(in[0], sysex.data(), sysex.size()));
+    ASSERT_TRUE(SimSendMidi(in[0], {0xF8}));
+    ASSERT_TRUE(SimWaitDelivered());
+    SimBytes expected = {0x99, 36, 127};
+    expected.insert(expected.end(), sysex.begin(), sysex.end());
+    expected.push_back(0xF8);
+    EXPECT_EQ(expected, SimOutputBytes(out[0])) << "every message passes through, any length";
+    EXPECT_EQ(128 + 36, LearnedMessage.load());
+
+    ASSERT_EQ(1, OpenMidiOutput(0, 1));
+    EXPECT_EQ((std::vector<std::string>{"winrt_free_midi_in_port(0)=0", "winrt_free_midi_out_port(0)=0",
+                                        "winrt_open_midi_out_port(1)=0", "winrt_open_midi_in_port(0)=0"}),
+              Calls());
+    ASSERT_EQ(1, OpenMidiOutput(0, -1));
+    EXPECT_EQ((std::vector<std::string>{"winrt_free_midi_in_port(0)=0", "winrt_free_midi_out_port(1)=0",
+                                        "winrt_open_midi_in_port(0)=0"}),
+              Calls());
+    EXPECT_NE(nullptr, WinRtInPort) << "input keeps driving the mapping";
+    EXPECT_EQ(nullptr, WinRtOutPort.load());
+
+    // An input opened on another device for trial stays while no out port
+    // was open, and is replaced by input inIndex once one was.
+    ASSERT_EQ(1, OpenMidiInput(1));
+    ASSERT_EQ(1, OpenMidiOutput(0, 0));
+    ASSERT_EQ(1, OpenMidiOutput(0, 1));
+    EXPECT_EQ((std::vector<std::string>{"winrt_free_midi_in_port(0)=0", "winrt_open_midi_in_port(1)=0",
+                                        "winrt_open_midi_out_port(0)=0", "winrt_free_midi_in_port(1)=0",
+                                        "winrt_free_midi_out_port(0)=0", "winrt_open_midi_out_port(1)=0",
+                                        "winrt_open_midi_in_port(0)=0"}),
+              Calls());
+
+    SimSetOpenError(out[0], 7);
+    EXPECT_EQ(0, OpenMidiOutput(0, 0));
+    EXPECT_EQ((std::vector<std::string>{"winrt_free_midi_in_port(0)=0", "winrt_free_midi_out_port(1)=0",
+                                        "winrt_open_midi_out_port(0)=7", "winrt_open_midi_in_port(0)=0"}),
+              Calls());
+    EXPECT_NE(nullptr, WinRtInPort);
+    EXPECT_EQ(nullptr, WinRtOutPort.load());
+}
+
+// The library callback sends to the out port from its own thread while the
+// UI thread swaps outputs: freeing the in port first means no message is
+// ever sent to a freed out port.
+TEST_F(LibraryPortsTest, SwappingOutputsUnderAFloodNeverSendsToAFreedPort)
+{
+    std::vector<SimDeviceId> in = Inputs({"Keys"});
+    Outputs({"Synth", "Sampler"});
+    ASSERT_EQ(1, OpenMidiInput(0));
+    ASSERT_EQ(1, OpenMidiOutput(0, 0));
+    const size_t count = 20000;
+    SimBytes messages;
+    for (size_t i = 0; i < count; i++)
+        messages.insert(messages.end(), {0xB0, static_cast<uint8_t>(i % 128), 64});
+    ASSERT_TRUE(SimSendMidiBurst(in[0], messages.data(), 3, count));
+    for (int i = 0; i < 40; i++) {
+        ASSERT_EQ(1, OpenMidiOutput(0, i % 2));
+    }
+    ASSERT_TRUE(SimWaitDelivered());
+    size_t sent = 0;
+    for (const SimRecord& record : SimLog()) {
+        if (record.kind == SimRecWinRtSend) {
+            ASSERT_EQ(0, record.result) << SimRecordText(record);
+            sent++;
+        }
+    }
+    EXPECT_GT(sent, 0u);
+}
+
+struct NameCase {
+    const char* label;
+    std::string bytes;
+};
+
+TEST_P(PortsTest, TheTooltipStaysValidWhateverTheNames)
+{
+    std::string high;
+    for (int b = 0x80; b <= 0xFF; b++)
+        high += static_cast<char>(b);
+    const NameCase cases[] = {
+        {"empty", ""},          {"31 bytes", std::string(31, 'a')}, {"32 bytes", std::string(32, 'b')},
+        {"300 bytes", std::string(300, 'c')}, {"bytes above 0x7F", high},  {"Shift_JIS", "\x83\x65\x83\x58"},
+        {"format", "%s%n%%"},
+    };
+    for (const NameCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        Inputs({c.bytes});
+        ASSERT_EQ(1, OpenMidiInput(0));
+        std::wstring status = Status();
+        ASSERT_EQ(0u, status.find(Prefix));
+        EXPECT_EQ(L":OK", status.substr(status.size() - 3)) << "the outcome is never crowded out";
+        std::wstring name;
+        if (Library()) {
+            for (unsigned char byte : c.bytes)
+                name += static_cast<wchar_t>(byte);  // byte by byte, no code page
+        } else {
+            name = WinmmInName(0);
+        }
+        if (Prefix.size() + name.size() + 3 <= 127) {
+            EXPECT_EQ(Prefix + name + L":OK", status);
+        } else {
+            EXPECT_EQ(Prefix + name.substr(0, 127 - Prefix.size() - 4) + L"\u2026:OK", status);
+        }
+
+        SimSetOpenError(SimDeviceAt(backend, SimIn, 0), 7);
+        ASSERT_EQ(0, OpenMidiInput(0));
+        status = Status();
+        EXPECT_EQ(0u, status.find(Prefix));
+        EXPECT_LE(status.size(), 127u);
+    }
+}
+
+TEST_P(PortsTest, ADeviceThatFailsEveryCall)
+{
+    std::vector<SimDeviceId> in = Inputs({"Broken", "Good"});
+    SimFailDevice(in[0], MMSYSERR_NODRIVER);
+    EXPECT_EQ(0, OpenMidiInput(0));
+    if (Library()) {
+        EXPECT_EQ(Prefix + L":" + ErrorText(MMSYSERR_INVALPARAM), Status()) << "no name, open result 6";
+    } else {
+        EXPECT_EQ(Prefix + ErrorText(MMSYSERR_NODRIVER), Status());
+    }
+    EXPECT_EQ(1, OpenMidiInput(1));
+    EXPECT_EQ(Prefix + L"Good:OK", Status());
+}
+
+// Every winmm call failing in turn: the operations report it and never
+// leave the tooltip broken.
+TEST_F(WinmmPortsTest, EveryWinmmCallFailingInTurn)
+{
+    struct Case {
+        SimCall call;
+        int32_t input;   // OpenMidiInput's result
+        std::wstring status;
+    };
+    const std::wstring keys = Prefix + L"Keys:";
+    const std::wstring busy = keys + ErrorText(MMSYSERR_ALLOCATED);
+    const Case cases[] = {
+        {SimMidiInGetNumDevs, 0, Prefix + NoDeviceText()},
+        {SimMidiInGetDevCapsW, 0, Prefix + ErrorText(8)},
+        {SimMidiInOpen, 0, keys + ErrorText(8)},
+        {SimMidiInStart, 0, keys + ErrorText(8)},
+        {SimMidiConnect, 1, keys + L"OK"},
+        {SimMidiDisconnect, 1, keys + L"OK"},
+        {SimMidiInReset, 1, keys + L"OK"},
+        // A close that fails leaves the device held: the next opening finds it in use.
+        {SimMidiInClose, 0, busy},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(SimCallName(c.call));
+        ASSERT_TRUE(SimStartSession());
+        ClosePorts();
+        Inputs({"Keys"});
+        Outputs({"Synth"});
+        ASSERT_EQ(1, OpenMidiInput(0));
+        ASSERT_EQ(1, OpenMidiOutput(0, 0));
+        SimFailCall(c.call, 8);
+        EXPECT_EQ(c.input, OpenMidiInput(0));
+        EXPECT_EQ(c.status, Status());
+        EXPECT_EQ(c.call == SimMidiConnect ? 0 : 1, OpenMidiOutput(0, 0));
+        SimClearFailures();
+    }
+}
+
+}  // namespace
