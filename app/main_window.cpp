@@ -1,7 +1,182 @@
-// The hidden main window and its tray icon.
+// The hidden main window. Its only visible part is the tray icon; it owns the
+// icon and its tooltip, the two fonts the dialogs use, the tray menu's
+// commands, the opening of the settings dialog, the InjectMappingMessage entry
+// for other processes and the reaction to MIDI devices coming and going.
 #include "app/main_window.h"
+
+#include <commctrl.h>
+#include <dbt.h>
+
+#include <cstdint>
+
+#include "app/bounded_text.h"
+#include "app/device_change.h"
+#include "app/font_height.h"
+#include "app/messages.h"
+#include "app/startup.h"
+#include "mapping/input_synthesis.h"
+#include "mapping/message_table.h"
+#include "midi/midi_ports.h"
+#include "res/resource.h"
+#include "settings/settings_file.h"
+#include "ui/display_names.h"
+#include "ui/settings_dialog.h"
 
 HWND MainWindow = nullptr;
 HFONT NormalFont = nullptr;
 HFONT LargeFont = nullptr;
 NOTIFYICONDATAW TrayIconData = {};
+
+// The full Vista record: the same on both architectures, as it holds no pointer.
+static_assert(sizeof(NONCLIENTMETRICSW) == 504);
+#ifdef _WIN64
+static_assert(sizeof(NOTIFYICONDATAW) == 976);
+#else
+static_assert(sizeof(NOTIFYICONDATAW) == 956);
+#endif
+
+static const wchar_t* const ProgramTitle = L"Virel v2.2";
+
+static const wchar_t* const SaveFailedText =
+    L"設定を保存できませんでした。\n"
+    L"Virel.dat が読み取り専用になっているか、フォルダーへの書き込みが許可されていない可能性があります。";
+
+static HFONT CreateMessageFont(LONG height, const wchar_t* face)
+{
+    return CreateFontW(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, SHIFTJIS_CHARSET, 0, 0, 0, 0, face);
+}
+
+// Only the height and the face come from the system; weight and character
+// set are the program's own.
+static void CreateFonts()
+{
+    NONCLIENTMETRICSW metrics = {};
+    metrics.cbSize = 504;
+    LONG height = 0;
+    const wchar_t* face = L"";
+    if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, 504, &metrics, 0)) {
+        height = metrics.lfMessageFont.lfHeight;
+        face = metrics.lfMessageFont.lfFaceName;
+    }
+    NormalFont = CreateMessageFont(height, face);
+    LargeFont = CreateMessageFont(LargeFontHeight(height), face);
+}
+
+// Version 0 of the record (uVersion stays 0): the callback's lParam is the
+// mouse message itself.
+static void AddTrayIcon(HWND window)
+{
+    TrayIconData = {};
+    TrayIconData.cbSize = sizeof(NOTIFYICONDATAW);
+    TrayIconData.hWnd = window;
+    TrayIconData.uID = 1;
+    TrayIconData.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+    TrayIconData.uCallbackMessage = TrayCallbackMessage;
+    TrayIconData.hIcon = AppIcon;
+    // Still empty here: start-up's first OpenMidiInput writes the tooltip.
+    CopyBounded(TrayIconData.szTip, StatusTextSize, StatusText);
+    Shell_NotifyIconW(NIM_ADD, &TrayIconData);
+}
+
+static void OnCreate(HWND window)
+{
+    INITCOMMONCONTROLSEX controls = {};
+    controls.dwSize = sizeof controls;
+    controls.dwICC = ICC_LISTVIEW_CLASSES | ICC_BAR_CLASSES | ICC_USEREX_CLASSES | ICC_STANDARD_CLASSES;
+    InitCommonControlsEx(&controls);
+    CreateFonts();
+    AddTrayIcon(window);
+    BuildKeyNames();
+}
+
+// Ending this way does not write the settings file: only Exit does.
+static void OnDestroy()
+{
+    DeleteObject(NormalFont);
+    NormalFont = nullptr;
+    DeleteObject(LargeFont);
+    LargeFont = nullptr;
+    Shell_NotifyIconW(NIM_DELETE, &TrayIconData);
+    PostQuitMessage(0);
+}
+
+// The window and the fonts stay: the message loop ends on the quit message
+// and shutdown follows.
+static void OnExit(HWND window)
+{
+    if (!SaveSettings())
+        MessageBoxW(window, SaveFailedText, ProgramTitle, MB_ICONERROR);
+    Shell_NotifyIconW(NIM_DELETE, &TrayIconData);
+    PostQuitMessage(0);
+}
+
+static void OnCommand(HWND window, WPARAM wParam)
+{
+    switch (LOWORD(wParam)) {
+    case IDM_EXIT:
+        OnExit(window);
+        break;
+    case IDM_KEY_SETTINGS:
+        SendMessageW(window, TrayCallbackMessage, 0, WM_LBUTTONDOWN);
+        break;
+    }
+}
+
+static void OnTrayClick(HWND window, LPARAM mouseMessage)
+{
+    if (mouseMessage == WM_LBUTTONDOWN) {
+        if (SettingsWindow != nullptr) {
+            SetForegroundWindow(SettingsWindow);
+            return;
+        }
+        // Modal: returns when the settings dialog ends. DialogKind is 1 here.
+        DialogBoxParamW(AppInstance, MAKEINTRESOURCEW(IDD_SETTINGS), window, DialogProc, 0);
+        return;
+    }
+    if (mouseMessage == WM_RBUTTONDOWN || mouseMessage == WM_MBUTTONDOWN) {
+        POINT cursor = {};
+        GetCursorPos(&cursor);
+        // The menu closes when the user clicks elsewhere only if its owner is
+        // in the foreground.
+        SetForegroundWindow(window);
+        if (SettingsWindow != nullptr)
+            SetForegroundWindow(SettingsWindow);
+        TrackPopupMenu(TrayMenu, TPM_BOTTOMALIGN | TPM_RIGHTBUTTON, cursor.x, cursor.y, 0, window, nullptr);
+    }
+}
+
+// Another process may post any values. On 64-bit Windows wParam and lParam
+// are wider than a MessageIndex and a state: a value that does not fit must
+// not wrap around onto a real entry or onto "on".
+static void OnInjectMappingMessage(WPARAM wParam, LPARAM lParam)
+{
+    uint32_t index = wParam < MessageCount ? static_cast<uint32_t>(wParam) : UINT32_MAX;
+    int32_t state = lParam == 1 ? 1 : 0;
+    ApplyMapping(index, state);
+}
+
+LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_CREATE:
+        OnCreate(window);
+        return 0;
+    case WM_DESTROY:
+        OnDestroy();
+        return 0;
+    case WM_COMMAND:
+        OnCommand(window, wParam);
+        return 0;
+    case WM_DEVICECHANGE:
+        if (wParam == DBT_DEVNODES_CHANGED)
+            FollowDeviceChange(window);
+        return 0;
+    case TrayCallbackMessage:
+        OnTrayClick(window, lParam);
+        return 0;
+    case InjectMappingMessage:
+        OnInjectMappingMessage(wParam, lParam);
+        return 0;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}

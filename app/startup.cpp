@@ -1,3 +1,177 @@
-// Temporary: replaced by the real start-up.
+// The process from start to end: the single-instance guard, the start-up
+// sequence that builds the hidden main window and brings the mapping and the
+// MIDI devices into service, the message loop and the ordered shutdown. Also
+// the MIDI IN error box that start-up, the tray window and the settings
+// dialog share.
 #include "app/startup.h"
-int VirelMain(HINSTANCE) { return 0; }
+
+#include "app/main_window.h"
+#include "app/messages.h"
+#include "mapping/input_synthesis.h"
+#include "mapping/message_table.h"
+#include "midi/midi_ports.h"
+#include "midi/winrt_midi.h"
+#include "res/resource.h"
+#include "settings/settings_file.h"
+#include "ui/probes.h"
+#include "ui/settings_dialog.h"
+
+HINSTANCE AppInstance = nullptr;
+HICON AppIcon = nullptr;
+HICON SmallIcon = nullptr;
+HMENU TrayMenu = nullptr;
+
+static HANDLE Guard = nullptr;
+
+static const wchar_t* const ProgramTitle = L"Virel v2.2";
+
+void ShowDeviceError(HWND owner)
+{
+    MessageBoxW(owner,
+                L"MIDI IN デバイスを設定できませんでした。\n"
+                L"デバイスが存在しないか、他のアプリケーションがすでに使用している可能性があります。",
+                ProgramTitle, MB_ICONERROR);
+}
+
+// The Exit item carries the system's close bitmap and is the default item,
+// which the menu draws in bold.
+static void DecorateTrayMenu()
+{
+    MENUITEMINFOW item = {};
+    item.cbSize = sizeof item;
+    item.fMask = MIIM_BITMAP;
+    item.hbmpItem = HBMMENU_POPUP_CLOSE;
+    SetMenuItemInfoW(TrayMenu, IDM_EXIT, FALSE, &item);
+    SetMenuDefaultItem(TrayMenu, IDM_EXIT, FALSE);
+}
+
+static bool RegisterMainWindowClass(HINSTANCE instance)
+{
+    WNDCLASSEXW windowClass = {};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.style = 0;
+    windowClass.lpfnWndProc = MainWindowProc;
+    windowClass.hInstance = instance;
+    windowClass.hIcon = AppIcon;
+    windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(LTGRAY_BRUSH));
+    windowClass.lpszClassName = ProgramTitle;
+    windowClass.hIconSm = SmallIcon;
+    return RegisterClassExW(&windowClass) != 0;
+}
+
+// Each failing step gives up at once: the process then ends with code 0 and
+// shows nothing, since there is no window yet to speak for it.
+HWND InitializeApplication(HINSTANCE instance)
+{
+    AppInstance = instance;
+
+    AppIcon = LoadIconW(instance, MAKEINTRESOURCEW(IDI_APP));
+    if (AppIcon == nullptr)
+        return nullptr;
+    SmallIcon = static_cast<HICON>(
+        LoadImageW(instance, MAKEINTRESOURCEW(IDI_APP), IMAGE_ICON, 16, 16, LR_DEFAULTCOLOR));
+    if (SmallIcon == nullptr)
+        return nullptr;
+    HMENU menu = LoadMenuW(instance, MAKEINTRESOURCEW(IDR_TRAYMENU));
+    if (menu == nullptr)
+        return nullptr;
+    TrayMenu = GetSubMenu(menu, 0);
+    DecorateTrayMenu();
+
+    if (!RegisterMainWindowClass(instance))
+        return nullptr;
+    // WM_CREATE builds the fonts, adds the tray icon and fills the key names.
+    HWND window = CreateWindowExW(WS_EX_APPWINDOW, ProgramTitle, ProgramTitle, WS_OVERLAPPEDWINDOW,
+                                  CW_USEDEFAULT, CW_USEDEFAULT, 100, 100, nullptr, nullptr, instance, nullptr);
+    if (window == nullptr)
+        return nullptr;
+    MainWindow = window;
+    ShowWindow(window, SW_HIDE);
+    UpdateWindow(window);
+
+    SelectedMessage = 0;
+    SettingsWindow = nullptr;
+    ProbeMode = 0;
+    MappingEnabled = 1;
+    DialogKind = 1;
+
+    ClearMappingTables();
+    LoadWinRtMidi();
+    LoadSettings();
+
+    if (!OpenMidiInput(InDeviceIndex)) {
+        ShowDeviceError(window);
+        InDeviceIndex = 0;
+    }
+    if (!OpenMidiOutput(InDeviceIndex, OutDeviceIndex))
+        OutDeviceIndex = -1;
+    return window;
+}
+
+int RunMessageLoop(HWND mainWindow)
+{
+    // Every dialog is modal and runs its own loop, so no dialog filter here.
+    MSG message = {};
+    for (;;) {
+        BOOL result = GetMessageW(&message, nullptr, 0, 0);
+        if (result == 0)
+            break;
+        if (result == -1) {
+            MessageBoxW(mainWindow, L"エラーが生じたため、Virel を終了します。", ProgramTitle, MB_ICONERROR);
+            // The record may still hold an earlier message; that is no exit code.
+            return 0;
+        }
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+    return static_cast<int>(message.wParam);
+}
+
+// The library in port goes before the library out port its callback sends to;
+// each winmm port is reset before it is closed and before its variable is cleared.
+void ShutDown()
+{
+    if (WinRtInPort != nullptr && winrt_free_midi_in_port != nullptr) {
+        winrt_free_midi_in_port(WinRtInPort);
+        WinRtInPort = nullptr;
+    }
+    WinRtMidiOutPortPtr outPort = WinRtOutPort.load();
+    if (outPort != nullptr && winrt_free_midi_out_port != nullptr) {
+        winrt_free_midi_out_port(outPort);
+        WinRtOutPort = nullptr;
+    }
+    if (MidiInHandle != nullptr) {
+        midiInReset(MidiInHandle);
+        midiInClose(MidiInHandle);
+        MidiInHandle = nullptr;
+    }
+    if (MidiOutHandle != nullptr) {
+        midiOutReset(MidiOutHandle);
+        midiOutClose(MidiOutHandle);
+        MidiOutHandle = nullptr;
+    }
+    FreeWinRtMidi();
+    // The guard's handle goes with the process.
+    if (Guard != nullptr)
+        ReleaseMutex(Guard);
+}
+
+int VirelMain(HINSTANCE instance)
+{
+    Guard = CreateMutexW(nullptr, FALSE, L"Virel");
+    if (Guard == nullptr || GetLastError() == ERROR_ALREADY_EXISTS) {
+        if (Guard != nullptr)
+            CloseHandle(Guard);
+        Guard = nullptr;
+        return 0;
+    }
+    HWND window = InitializeApplication(instance);
+    if (window == nullptr)
+        return 0;
+    // Opens the settings dialog as soon as the loop runs, as a click on the icon would.
+    PostMessageW(window, TrayCallbackMessage, 0, WM_LBUTTONDOWN);
+    int exitCode = RunMessageLoop(window);
+    ShutDown();
+    return exitCode;
+}

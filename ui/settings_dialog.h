@@ -17,3 +17,7 @@ extern HWND MessageList;
 INT_PTR CALLBACK DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 void CreateSettingsControls(HWND dialog);
 void RefreshMessageList();
+// Scrolls MessageList so that the row of SelectedMessage is the first one in view.
+void ScrollToSelectedRow();
+// SelectedMessage = selection mark + 128 x position of MessageTypeCombo.
+void TakeSelectedMessageFromList();

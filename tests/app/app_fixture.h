@@ -1,0 +1,34 @@
+// The program's own start-up, run once inside this test process, so that the
+// main window procedure can be driven directly and the program's globals read.
+// The resources (icon, menu, dialog templates) come from the built Virel.exe,
+// loaded as a resource module: InitializeApplication takes the module to use.
+// The current directory is a fresh temporary folder, so Virel.dat starts absent.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// What start-up left behind, taken right after InitializeApplication returned.
+struct StartupOutcome {
+    int32_t inDeviceIndex = -2;
+    int32_t outDeviceIndex = -2;
+    std::wstring statusText;
+    std::vector<std::string> portCalls;  // the simulators' record of the port calls
+};
+
+// Runs InitializeApplication once (later calls return the same window). A MIDI
+// IN error box shown during start-up is captured and closed; its text is kept.
+HWND StartApplicationOnce();
+// Start-up finds one winmm MIDI IN device "Fixture IN" and one MIDI OUT
+// device "Fixture OUT" (later tests change the devices as they need).
+const StartupOutcome& StartupOutcomeOnce();
+// The error box text of that start-up, empty when none was shown.
+const std::wstring& StartupErrorBoxText();
+// The folder that serves as current directory.
+const std::wstring& ApplicationFolder();
+// Removes the quit message that Exit and WM_DESTROY post, so that later modal
+// loops of this thread keep running. True and *exitCode when one was queued.
+bool TakeQuitMessage(WPARAM* exitCode);

@@ -1,0 +1,161 @@
+// Running Virel.exe from a test, and file chores; see virel_process.h.
+#include "tests/bench/virel_process.h"
+
+#include <cstdlib>
+#include <vector>
+
+#include "tests/bench/window_watch.h"
+
+std::wstring WindowsPathOfUnixPath(const std::string& unixPath)
+{
+    std::wstring path = L"Z:";
+    for (char c : unixPath)
+        path += c == '/' ? L'\\' : static_cast<wchar_t>(static_cast<unsigned char>(c));
+    return path;
+}
+
+std::wstring BuiltVirelExePath()
+{
+    const char* unixPath = std::getenv("VIREL_EXE");
+    if (unixPath == nullptr || unixPath[0] == 0)
+        return std::wstring();
+    return WindowsPathOfUnixPath(unixPath);
+}
+
+bool StartProcessIn(const std::wstring& exePath, const std::wstring& currentDirectory, VirelProcess* out)
+{
+    *out = VirelProcess();
+    std::wstring commandLine = L"\"" + exePath + L"\"";
+    std::vector<wchar_t> writable(commandLine.begin(), commandLine.end());
+    writable.push_back(0);
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info = {};
+    if (!CreateProcessW(exePath.c_str(), writable.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                        currentDirectory.c_str(), &startup, &info))
+        return false;
+    out->process = info.hProcess;
+    out->thread = info.hThread;
+    out->processId = info.dwProcessId;
+    return true;
+}
+
+bool WaitForProcessExit(const VirelProcess& process, DWORD timeoutMs, DWORD* exitCode)
+{
+    if (process.process == nullptr)
+        return false;
+    if (WaitForSingleObject(process.process, timeoutMs) != WAIT_OBJECT_0)
+        return false;
+    DWORD code = 0;
+    GetExitCodeProcess(process.process, &code);
+    if (exitCode != nullptr)
+        *exitCode = code;
+    return true;
+}
+
+void EndProcess(VirelProcess* process)
+{
+    if (process->process != nullptr) {
+        if (WaitForSingleObject(process->process, 0) == WAIT_TIMEOUT) {
+            TerminateProcess(process->process, 1);
+            WaitForSingleObject(process->process, 10000);
+        }
+        CloseHandle(process->process);
+    }
+    if (process->thread != nullptr)
+        CloseHandle(process->thread);
+    *process = VirelProcess();
+}
+
+HWND WaitForVirelMainWindow(DWORD processId, DWORD timeoutMs)
+{
+    WindowQuery query;
+    query.className = L"Virel v2.2";
+    query.caption = L"Virel v2.2";
+    query.processId = processId;
+    query.visibleOnly = false;
+    return WaitForTopWindow(query, timeoutMs);
+}
+
+std::wstring MakeTempFolder(const wchar_t* prefix)
+{
+    wchar_t base[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, base);
+    for (unsigned attempt = 0;; attempt++) {
+        wchar_t name[MAX_PATH + 64] = {};
+        wsprintfW(name, L"%s%s-%lu-%lu-%u", base, prefix, GetCurrentProcessId(), GetTickCount(), attempt);
+        if (CreateDirectoryW(name, nullptr))
+            return name;
+        if (GetLastError() != ERROR_ALREADY_EXISTS)
+            return std::wstring();
+    }
+}
+
+void RemoveFolderTree(const std::wstring& folder)
+{
+    if (folder.empty())
+        return;
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            std::wstring name = found.cFileName;
+            if (name == L"." || name == L"..")
+                continue;
+            std::wstring path = folder + L"\\" + name;
+            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+                RemoveFolderTree(path);
+            } else {
+                SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+                DeleteFileW(path.c_str());
+            }
+        } while (FindNextFileW(search, &found));
+        FindClose(search);
+    }
+    RemoveDirectoryW(folder.c_str());
+}
+
+std::wstring JoinPath(const std::wstring& folder, const wchar_t* name)
+{
+    return folder + L"\\" + name;
+}
+
+bool FileExists(const std::wstring& path)
+{
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool ReadFileBytes(const std::wstring& path, std::string* bytes)
+{
+    bytes->clear();
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    char chunk[4096];
+    DWORD got = 0;
+    bool ok = true;
+    for (;;) {
+        if (!ReadFile(file, chunk, sizeof chunk, &got, nullptr)) {
+            ok = false;
+            break;
+        }
+        if (got == 0)
+            break;
+        bytes->append(chunk, got);
+    }
+    CloseHandle(file);
+    return ok;
+}
+
+bool WriteFileBytes(const std::wstring& path, const std::string& bytes)
+{
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    DWORD written = 0;
+    bool ok = bytes.empty() || (WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+                                written == bytes.size());
+    CloseHandle(file);
+    return ok;
+}

@@ -1,0 +1,167 @@
+// Virel.exe against hostile surroundings: device names of any length and
+// content, long and empty device lists, devices whose every call fails, and
+// settings files of any content. Whatever comes, the program starts, shows
+// its settings dialog, answers its main window and ends through Exit with 0.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/bench/sim_control.h"
+#include "tests/e2e/virel_run.h"
+
+struct Surroundings {
+    const char* name;
+    std::function<void()> devices;
+    std::string settingsFile;  // written as Virel.dat unless empty
+    bool withLibrary;
+};
+
+static std::string Repeat(char c, size_t count)
+{
+    return std::string(count, c);
+}
+
+static std::string HighBytes()
+{
+    std::string bytes;
+    for (int b = 0x80; b <= 0xFF; b++)
+        bytes += static_cast<char>(b);
+    return bytes;
+}
+
+// Deterministic noise: a linear congruential generator with a fixed seed.
+static std::string Noise(size_t length, uint32_t seed)
+{
+    std::string bytes;
+    for (size_t i = 0; i < length; i++) {
+        seed = seed * 1664525u + 1013904223u;
+        bytes += static_cast<char>(seed >> 24);
+    }
+    return bytes;
+}
+
+static std::vector<std::string> ManyNames(size_t count)
+{
+    std::vector<std::string> names;
+    for (size_t i = 0; i < count; i++)
+        names.push_back("Device " + std::to_string(i));
+    return names;
+}
+
+class BadInputTest : public testing::TestWithParam<int> {
+protected:
+    void SetUp() override { ASSERT_TRUE(SimStartSession()); }
+    void TearDown() override
+    {
+        EndRun(&run);
+        if (!folder.empty())
+            SimRemoveRunFolder(folder);
+    }
+    std::wstring folder;
+    VirelRun run;
+};
+
+static const std::vector<Surroundings>& AllSurroundings()
+{
+    static const std::vector<Surroundings> all = {
+        {"odd winmm names",
+         []() {
+             SimSetInputs(SimWinmm, {Repeat('x', 1023), HighBytes(), "%s%n%x%%", ""});
+             SimSetOutputs(SimWinmm, {"", "line\nbreak\r", Repeat('y', 1023)});
+         },
+         "", false},
+        {"odd library names",
+         []() {
+             SimSetInputs(SimWinmm, {"a", "b", "c"});
+             SimSetInputs(SimLibrary, {Repeat('x', 1023), HighBytes(), ""});
+             SimSetOutputs(SimLibrary, {Repeat('z', 1023), "\x83\x65\x83\x58\x83\x67"});
+         },
+         "", true},
+        {"long device lists",
+         []() {
+             SimSetInputs(SimWinmm, ManyNames(256));
+             SimSetOutputs(SimWinmm, ManyNames(256));
+         },
+         "Device 255\nDevice 200\n64\n0\n16", false},
+        {"outputs only",
+         []() { SimSetOutputs(SimWinmm, {"Synth"}); },
+         "", false},
+        {"devices failing every call",
+         []() {
+             std::vector<SimDeviceId> in = SimSetInputs(SimWinmm, {"Bad In"});
+             std::vector<SimDeviceId> out = SimSetOutputs(SimWinmm, {"Bad Out"});
+             SimFailDevice(in[0], MMSYSERR_ERROR);
+             SimFailDevice(out[0], MMSYSERR_ERROR);
+         },
+         "", false},
+        {"every simulated call failing",
+         []() {
+             SimSetInputs(SimWinmm, {"In"});
+             SimSetOutputs(SimWinmm, {"Out"});
+             SimSetInputs(SimLibrary, {"Port In"});
+             SimSetOutputs(SimLibrary, {"Port Out"});
+             for (uint32_t call = 0; call < SimCallCount; call++)
+                 SimFailCall(static_cast<SimCall>(call), MMSYSERR_ERROR);
+         },
+         "", true},
+        {"settings file of noise",
+         []() { SimSetInputs(SimWinmm, {"In"}); },
+         Noise(65536, 12345), false},
+        {"settings file of long lines and odd numbers",
+         []() { SimSetInputs(SimWinmm, {"In"}); },
+         Repeat('n', 10000) + "\r\n" + Repeat('7', 600) + "\n-2147483648\n99999999999\n-1\n300\n1\n1\n64\n" +
+             "-99999\n2147483647\n" + std::string("\0\0\n\0", 4) + "\n\n\n",
+         false},
+    };
+    return all;
+}
+
+TEST_P(BadInputTest, StartsShowsTheDialogAndEndsCleanly)
+{
+    const Surroundings& surroundings = AllSurroundings()[GetParam()];
+    SCOPED_TRACE(surroundings.name);
+    surroundings.devices();
+    folder = SimPrepareRunFolder(surroundings.withLibrary);
+    ASSERT_FALSE(folder.empty());
+    if (!surroundings.settingsFile.empty()) {
+        ASSERT_TRUE(WriteFileBytes(JoinPath(folder, L"Virel.dat"), surroundings.settingsFile));
+    }
+    ASSERT_TRUE(LaunchVirel(JoinPath(folder, L"Virel.exe"), folder, &run));
+
+    // Error boxes may come first; the settings dialog must follow.
+    HWND dialog = nullptr;
+    DWORD start = GetTickCount();
+    while (dialog == nullptr && GetTickCount() - start < StartTimeoutMs) {
+        HWND box = FindTopWindow(RunWindowQuery(run, L"#32770", ProgramCaption));
+        if (box != nullptr) {
+            EXPECT_EQ(DeviceErrorText, ReadMessageBoxText(box));
+            PostClose(box);
+            WaitForWindowGone(box);
+        }
+        dialog = FindTopWindow(RunWindowQuery(run, L"#32770", SettingsCaption));
+        Sleep(20);
+    }
+    ASSERT_NE(nullptr, dialog) << "no settings dialog";
+    PostClose(dialog);
+    ASSERT_TRUE(WaitForWindowGone(dialog));
+
+    DWORD_PTR result = 1;
+    EXPECT_TRUE(SendMessageTimeoutW(run.mainWindow, WM_NULL, 0, 0, SMTO_NORMAL, StepTimeoutMs, &result));
+    // A device change among all this must not hurt either; a box it shows is closed.
+    WindowCapture box;
+    std::thread watcher = CaptureWindowAsync(RunWindowQuery(run, L"#32770", ProgramCaption), &box);
+    EXPECT_TRUE(SendMessageTimeoutW(run.mainWindow, WM_DEVICECHANGE, 7, 0, SMTO_NORMAL, StepTimeoutMs, &result));
+    box.cancelled = true;
+    watcher.join();
+    DWORD code = 1;
+    ASSERT_TRUE(ExitThroughTrayMenu(run));
+    ASSERT_TRUE(WaitForRunExit(run, &code));
+    EXPECT_EQ(0u, code);
+    std::string written;
+    EXPECT_TRUE(ReadFileBytes(JoinPath(folder, L"Virel.dat"), &written));
+}
+
+INSTANTIATE_TEST_SUITE_P(Surroundings, BadInputTest,
+                         testing::Range(0, static_cast<int>(AllSurroundings().size())));

@@ -1,0 +1,116 @@
+// Virel.exe as a user starts it, without MIDI devices: the single-instance
+// guard, the error box before the settings dialog, the tray menu's Exit with
+// the settings file it writes, and a settings file that cannot be written.
+#include <gtest/gtest.h>
+
+#include "tests/e2e/virel_run.h"
+
+class ShellTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        exe = BuiltVirelExePath();
+        ASSERT_FALSE(exe.empty()) << "VIREL_EXE is not set";
+        folder = MakeTempFolder(L"virel-e2e");
+        ASSERT_FALSE(folder.empty());
+    }
+    void TearDown() override
+    {
+        EndRun(&second);
+        EndRun(&first);
+        RemoveFolderTree(folder);
+    }
+    // Starts Virel.exe; with no MIDI IN device the error box comes first,
+    // then the settings dialog.
+    void StartAndDismissBoxes(VirelRun* run, const std::wstring& where)
+    {
+        ASSERT_TRUE(LaunchVirel(exe, where, run));
+        HWND box = WaitForTopWindow(RunWindowQuery(*run, L"#32770", ProgramCaption), StepTimeoutMs);
+        ASSERT_NE(nullptr, box);
+        PostClose(box);
+        ASSERT_TRUE(CloseSettingsDialog(*run));
+    }
+    std::wstring exe;
+    std::wstring folder;
+    VirelRun first;
+    VirelRun second;
+};
+
+TEST_F(ShellTest, NoMidiInDeviceShowsTheErrorBoxBeforeTheSettingsDialog)
+{
+    ASSERT_TRUE(LaunchVirel(exe, folder, &first));
+    HWND box = WaitForTopWindow(RunWindowQuery(first, L"#32770", ProgramCaption), StepTimeoutMs);
+    ASSERT_NE(nullptr, box);
+    EXPECT_EQ(DeviceErrorText, ReadMessageBoxText(box));
+    EXPECT_EQ(first.mainWindow, GetWindow(box, GW_OWNER));
+    // The settings dialog waits for the box: the loop that opens it has not run yet.
+    EXPECT_EQ(nullptr, FindTopWindow(RunWindowQuery(first, L"#32770", SettingsCaption)));
+    PostClose(box);
+    EXPECT_TRUE(CloseSettingsDialog(first));
+    // The main window is never shown.
+    EXPECT_FALSE(IsWindowVisible(first.mainWindow));
+}
+
+TEST_F(ShellTest, ASecondCopyEndsAtOnceAndTheFirstStays)
+{
+    StartAndDismissBoxes(&first, folder);
+    std::wstring otherFolder = MakeTempFolder(L"virel-e2e-second");
+    ASSERT_TRUE(StartProcessIn(exe, otherFolder, &second.process));
+    DWORD code = 1;
+    EXPECT_TRUE(WaitForProcessExit(second.process, StartTimeoutMs, &code));
+    EXPECT_EQ(0u, code);
+    EXPECT_EQ(nullptr, FindTopWindow(RunWindowQuery(second, nullptr, nullptr)));
+    EXPECT_EQ(static_cast<DWORD>(WAIT_TIMEOUT), WaitForSingleObject(first.process.process, 0));
+    EXPECT_TRUE(IsWindow(first.mainWindow));
+    RemoveFolderTree(otherFolder);
+}
+
+TEST_F(ShellTest, ExitFromTheTrayMenuWritesTheSettingsFileAndEndsWithZero)
+{
+    StartAndDismissBoxes(&first, folder);
+    ASSERT_TRUE(ExitThroughTrayMenu(first));
+    DWORD code = 1;
+    ASSERT_TRUE(WaitForRunExit(first, &code));
+    EXPECT_EQ(0u, code);
+    std::string bytes;
+    ASSERT_TRUE(ReadFileBytes(JoinPath(folder, L"Virel.dat"), &bytes));
+    // No device, so no name; the output of none adds no line; the factory mapping.
+    EXPECT_EQ(0u, bytes.find("\n\n64\n0\n16\n176\n0\n48\n"));
+    EXPECT_EQ(std::string::npos, bytes.find('\r'));
+}
+
+TEST_F(ShellTest, AReadOnlySettingsFileStaysIntactAndTheFailureIsShown)
+{
+    const std::string original = "\n\n64\n1\n65";
+    std::wstring path = JoinPath(folder, L"Virel.dat");
+    ASSERT_TRUE(WriteFileBytes(path, original));
+    ASSERT_TRUE(SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY));
+    StartAndDismissBoxes(&first, folder);
+    ASSERT_TRUE(ExitThroughTrayMenu(first));
+    HWND box = WaitForTopWindow(RunWindowQuery(first, L"#32770", ProgramCaption), StepTimeoutMs);
+    ASSERT_NE(nullptr, box) << "no message box for the failed save";
+    EXPECT_EQ(SaveFailedText, ReadMessageBoxText(box));
+    PostClose(box);
+    DWORD code = 1;
+    ASSERT_TRUE(WaitForRunExit(first, &code));
+    EXPECT_EQ(0u, code);
+    std::string bytes;
+    ASSERT_TRUE(ReadFileBytes(path, &bytes));
+    EXPECT_EQ(original, bytes);
+}
+
+// Exit chosen while the settings dialog is open: the quit message ends the
+// dialog's loop and then the main loop.
+TEST_F(ShellTest, ExitWhileTheSettingsDialogIsOpenEndsWithZero)
+{
+    ASSERT_TRUE(LaunchVirel(exe, folder, &first));
+    HWND box = WaitForTopWindow(RunWindowQuery(first, L"#32770", ProgramCaption), StepTimeoutMs);
+    ASSERT_NE(nullptr, box);
+    PostClose(box);
+    ASSERT_NE(nullptr, WaitForTopWindow(RunWindowQuery(first, L"#32770", SettingsCaption), StepTimeoutMs));
+    ASSERT_TRUE(ExitThroughTrayMenu(first));
+    DWORD code = 1;
+    ASSERT_TRUE(WaitForRunExit(first, &code));
+    EXPECT_EQ(0u, code);
+    EXPECT_TRUE(FileExists(JoinPath(folder, L"Virel.dat")));
+}

@@ -1,0 +1,61 @@
+// One run of the real Virel.exe; see virel_run.h.
+#include "tests/e2e/virel_run.h"
+
+const wchar_t* const ProgramCaption = L"Virel v2.2";
+const wchar_t* const SettingsCaption = L"Virel の設定";
+const wchar_t* const DeviceErrorText =
+    L"MIDI IN デバイスを設定できませんでした。\n"
+    L"デバイスが存在しないか、他のアプリケーションがすでに使用している可能性があります。";
+const wchar_t* const SaveFailedText =
+    L"設定を保存できませんでした。\n"
+    L"Virel.dat が読み取り専用になっているか、フォルダーへの書き込みが許可されていない可能性があります。";
+
+bool LaunchVirel(const std::wstring& exe, const std::wstring& folder, VirelRun* run)
+{
+    run->folder = folder;
+    run->exe = exe;
+    if (!StartProcessIn(exe, folder, &run->process))
+        return false;
+    run->mainWindow = WaitForVirelMainWindow(run->process.processId, StartTimeoutMs);
+    return run->mainWindow != nullptr;
+}
+
+WindowQuery RunWindowQuery(const VirelRun& run, const wchar_t* className, const wchar_t* caption)
+{
+    WindowQuery query;
+    query.className = className;
+    query.caption = caption;
+    query.processId = run.process.processId;
+    return query;
+}
+
+bool CloseSettingsDialog(const VirelRun& run, DWORD timeoutMs)
+{
+    HWND dialog = WaitForTopWindow(RunWindowQuery(run, L"#32770", SettingsCaption), timeoutMs);
+    if (dialog == nullptr)
+        return false;
+    PostClose(dialog);
+    return WaitForWindowGone(dialog, timeoutMs);
+}
+
+bool ExitThroughTrayMenu(const VirelRun& run, DWORD timeoutMs)
+{
+    PostMessageW(run.mainWindow, WM_APP + 100, 0, WM_RBUTTONDOWN);
+    HWND menu = WaitForTopWindow(RunWindowQuery(run, L"#32768", nullptr), timeoutMs);
+    if (menu == nullptr)
+        return false;
+    // The item's mnemonic, as a user would type it with the menu open.
+    PostMessageW(menu, WM_CHAR, L'x', 0);
+    return true;
+}
+
+bool WaitForRunExit(const VirelRun& run, DWORD* exitCode, DWORD timeoutMs)
+{
+    return WaitForProcessExit(run.process, timeoutMs, exitCode);
+}
+
+void EndRun(VirelRun* run)
+{
+    EndProcess(&run->process);
+    run->mainWindow = nullptr;
+}

@@ -1,0 +1,86 @@
+// Screenshots of the dialogs, the popups, the error box and the tray menu for
+// the documentation. Disabled in the regular run since it writes into the
+// source tree; tools/screenshots.sh runs it with VIREL_SCREENSHOT_DIR set to
+// docs/. Each picture is the X screen (ImageMagick's import) cut to the window.
+#include <windows.h>
+#include <commctrl.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "app/main_window.h"
+#include "app/messages.h"
+#include "app/startup.h"
+#include "res/resource.h"
+#include "tests/bench/virel_process.h"
+#include "tests/bench/window_watch.h"
+#include "tests/ui/ui_fixture.h"
+#include "ui/key_change_dialog.h"
+#include "ui/settings_dialog.h"
+
+namespace {
+
+std::string OutputFolder()
+{
+    const char* folder = std::getenv("VIREL_SCREENSHOT_DIR");
+    return folder != nullptr ? folder : "";
+}
+
+// Wine starts Unix programs too; the shell renames the picture once it is
+// complete, which is what the wait below looks for.
+bool Shoot(const RECT& rect, const char* name)
+{
+    std::string target = OutputFolder() + "/" + name + ".png";
+    std::string partial = target + ".part.png";
+    std::string command = "/bin/sh -c \"import -window root -crop " + std::to_string(rect.right - rect.left) + "x" +
+                          std::to_string(rect.bottom - rect.top) + "+" + std::to_string(rect.left) + "+" +
+                          std::to_string(rect.top) + " +repage '" + partial + "' && mv '" + partial + "' '" +
+                          target + "'\"";
+    std::wstring targetWindows = WindowsPathOfUnixPath(target);
+    DeleteFileW(targetWindows.c_str());
+    std::wstring wide(command.begin(), command.end());
+    std::vector<wchar_t> line(wide.begin(), wide.end());
+    line.push_back(0);
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info = {};
+    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
+        return false;
+    if (info.hProcess != nullptr)
+        CloseHandle(info.hProcess);
+    if (info.hThread != nullptr)
+        CloseHandle(info.hThread);
+    DWORD start = GetTickCount();
+    while (GetFileAttributesW(targetWindows.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        if (GetTickCount() - start > 30000)
+            return false;
+        Sleep(50);
+    }
+    return true;
+}
+
+bool ShootWindow(HWND window, const char* name)
+{
+    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    Sync(window);
+    Sleep(300);  // let the X server finish drawing before the picture is taken
+    RECT rect = {};
+    GetWindowRect(window, &rect);
+    return Shoot(rect, name);
+}
+
+TEST(DISABLED_Screenshots, Take)
+{
+    ASSERT_FALSE(OutputFolder().empty()) << "set VIREL_SCREENSHOT_DIR";
+    ASSERT_NE(StartProgramOnce(), nullptr);
+    ResetProgramState();
+    ASSERT_TRUE(RunSettingsDialog([](HWND dialog) {
+        EXPECT_TRUE(ShootWindow(dialog, "settings-controllers"));
+        PressCloseBox(dialog);
+    }));
+}
+
+}  // namespace

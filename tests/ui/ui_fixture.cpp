@@ -1,0 +1,358 @@
+// The program in the test process and the user's side of its dialogs; see ui_fixture.h.
+#include "tests/ui/ui_fixture.h"
+
+#include <commctrl.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "app/main_window.h"
+#include "app/messages.h"
+#include "app/startup.h"
+#include "mapping/input_synthesis.h"
+#include "mapping/message_table.h"
+#include "tests/bench/virel_process.h"
+#include "tests/bench/window_watch.h"
+#include "ui/probes.h"
+#include "ui/settings_dialog.h"
+
+static HWND ProgramWindow = nullptr;
+static DWORD ProgramThread = 0;
+
+// The test executables carry no manifest; the program's own one selects
+// common controls version 6, as Virel.exe does.
+static void ActivateProgramManifest(const std::wstring& exe)
+{
+    ACTCTXW context = {};
+    context.cbSize = sizeof context;
+    context.dwFlags = ACTCTX_FLAG_RESOURCE_NAME_VALID;
+    context.lpSource = exe.c_str();
+    context.lpResourceName = MAKEINTRESOURCEW(1);
+    HANDLE handle = CreateActCtxW(&context);
+    if (handle == INVALID_HANDLE_VALUE) {
+        ADD_FAILURE() << "the manifest of Virel.exe cannot be activated";
+        return;
+    }
+    ULONG_PTR cookie = 0;
+    ActivateActCtx(handle, &cookie);
+}
+
+HWND StartProgramOnce()
+{
+    if (ProgramWindow != nullptr)
+        return ProgramWindow;
+    std::wstring exe = BuiltVirelExePath();
+    ActivateProgramManifest(exe);
+    HMODULE resources = LoadLibraryExW(exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    if (resources == nullptr) {
+        ADD_FAILURE() << "Virel.exe cannot be loaded for its resources (VIREL_EXE)";
+        return nullptr;
+    }
+    // A folder of its own, so no Virel.dat of another test is read.
+    std::wstring folder = MakeTempFolder(L"virel-ui");
+    SetCurrentDirectoryW(folder.c_str());
+
+    WindowCapture box;
+    WindowQuery query;
+    query.className = L"#32770";
+    query.caption = L"Virel v2.2";
+    query.processId = GetCurrentProcessId();
+    std::thread watcher = CaptureWindowAsync(query, &box);
+    ProgramWindow = InitializeApplication(reinterpret_cast<HINSTANCE>(resources));
+    box.cancelled = true;
+    watcher.join();
+    ProgramThread = GetCurrentThreadId();
+    return ProgramWindow;
+}
+
+DWORD ProgramThreadId()
+{
+    return ProgramThread;
+}
+
+void ResetProgramState()
+{
+    ClearMappingTables();
+    ApplyFactoryMapping();
+    SelectedMessage = 64;
+    DialogKind = 1;
+    ProbeMode = 0;
+    MappingEnabled = 1;
+}
+
+struct ThreadWindows {
+    std::vector<HWND> windows;
+};
+
+static BOOL CALLBACK CollectWindow(HWND window, LPARAM parameter)
+{
+    reinterpret_cast<ThreadWindows*>(parameter)->windows.push_back(window);
+    return TRUE;
+}
+
+static std::vector<HWND> ProgramTopWindows()
+{
+    ThreadWindows found;
+    EnumThreadWindows(ProgramThread, CollectWindow, reinterpret_cast<LPARAM>(&found));
+    return found.windows;
+}
+
+// Closes what a driver left open: the enabled dialogs on top first; popups
+// end by their own timer.
+static void CloseLeftovers(const std::atomic<bool>& done)
+{
+    while (!done) {
+        for (HWND window : ProgramTopWindows()) {
+            if (IsWindowVisible(window) && IsWindowEnabled(window) && ClassOf(window) == L"#32770")
+                PostMessageW(window, WM_CLOSE, 0, 0);
+            if (IsWindowVisible(window) && ClassOf(window) == L"#32768")
+                PostMessageW(window, WM_KEYDOWN, VK_ESCAPE, 0);
+        }
+        Sleep(50);
+    }
+}
+
+bool RunSettingsDialog(const std::function<void(HWND dialog)>& driver)
+{
+    std::atomic<bool> done{false};
+    std::atomic<bool> appeared{false};
+    std::thread worker([&] {
+        HWND dialog = WaitForDialog(L"Virel の設定");
+        if (dialog != nullptr) {
+            appeared = true;
+            driver(dialog);
+        }
+        CloseLeftovers(done);
+    });
+    SendMessageW(ProgramWindow, TrayCallbackMessage, 1, WM_LBUTTONDOWN);
+    done = true;
+    worker.join();
+    return appeared;
+}
+
+HWND WaitForDialog(const wchar_t* caption, HWND owner)
+{
+    WindowQuery query;
+    query.className = L"#32770";
+    query.caption = caption;
+    query.processId = GetCurrentProcessId();
+    query.owner = owner;
+    return WaitForTopWindow(query);
+}
+
+HWND WaitForPopup(HWND owner)
+{
+    return WaitForDialog(L"", owner);
+}
+
+bool WaitGone(HWND window)
+{
+    DWORD start = GetTickCount();
+    while (IsWindow(window)) {
+        if (GetTickCount() - start > DefaultWindowWaitMs)
+            return false;
+        Sleep(10);
+    }
+    return true;
+}
+
+void Sync(HWND window)
+{
+    DWORD_PTR result = 0;
+    SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, DefaultWindowWaitMs, &result);
+}
+
+void PostCommand(HWND dialog, int id)
+{
+    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
+}
+
+// A ComboBoxEx tells its parent of a new choice with its own id (0 here) and handle.
+void ChooseComboPosition(HWND dialog, HWND comboEx, int position)
+{
+    SendMessageW(comboEx, CB_SETCURSEL, position, 0);
+    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(comboEx), CBN_SELCHANGE),
+                 reinterpret_cast<LPARAM>(comboEx));
+}
+
+void PostDoubleClickOnList(HWND dialog)
+{
+    // The record must outlive the posted message; one at a time is enough.
+    static NMITEMACTIVATE activate;
+    activate = NMITEMACTIVATE();
+    activate.hdr.hwndFrom = GetDlgItem(dialog, 100);
+    activate.hdr.idFrom = 100;
+    activate.hdr.code = NM_DBLCLK;
+    activate.iItem = -1;
+    PostMessageW(dialog, WM_NOTIFY, 100, reinterpret_cast<LPARAM>(&activate));
+}
+
+static void KeyEvent(BYTE virtualKey, DWORD flags)
+{
+    keybd_event(virtualKey, static_cast<BYTE>(MapVirtualKeyW(virtualKey, MAPVK_VK_TO_VSC)), flags, 0);
+}
+
+void PressKey(BYTE virtualKey)
+{
+    KeyEvent(virtualKey, 0);
+    KeyEvent(virtualKey, KEYEVENTF_KEYUP);
+}
+
+void HoldKey(BYTE virtualKey)
+{
+    KeyEvent(virtualKey, 0);
+}
+
+void ReleaseKey(BYTE virtualKey)
+{
+    KeyEvent(virtualKey, KEYEVENTF_KEYUP);
+}
+
+// The close box of the caption sends SC_CLOSE, which becomes WM_CLOSE.
+void PressCloseBox(HWND dialog)
+{
+    PostMessageW(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
+}
+
+std::wstring TextOf(HWND window)
+{
+    return ReadWindowText(window);
+}
+
+std::wstring ClassOf(HWND window)
+{
+    return ReadClassName(window);
+}
+
+std::vector<HWND> ChildrenOf(HWND dialog)
+{
+    std::vector<HWND> children;
+    for (HWND child = GetWindow(dialog, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT))
+        children.push_back(child);
+    return children;
+}
+
+RECT ClientRectOf(HWND control, HWND dialog)
+{
+    RECT rect = {};
+    GetWindowRect(control, &rect);
+    MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&rect), 2);
+    return rect;
+}
+
+std::wstring ListCell(HWND list, int row, int column)
+{
+    wchar_t text[128] = {};
+    LVITEMW item = {};
+    item.iSubItem = column;
+    item.pszText = text;
+    item.cchTextMax = 128;
+    SendMessageW(list, LVM_GETITEMTEXTW, row, reinterpret_cast<LPARAM>(&item));
+    return text;
+}
+
+std::wstring ListHeader(HWND list, int column)
+{
+    wchar_t text[128] = {};
+    LVCOLUMNW info = {};
+    info.mask = LVCF_TEXT;
+    info.pszText = text;
+    info.cchTextMax = 128;
+    SendMessageW(list, LVM_GETCOLUMNW, column, reinterpret_cast<LPARAM>(&info));
+    return text;
+}
+
+int ListColumnWidth(HWND list, int column)
+{
+    return static_cast<int>(SendMessageW(list, LVM_GETCOLUMNWIDTH, column, 0));
+}
+
+int ListTopRow(HWND list)
+{
+    return static_cast<int>(SendMessageW(list, LVM_GETTOPINDEX, 0, 0));
+}
+
+int ListSelectedRow(HWND list)
+{
+    return static_cast<int>(SendMessageW(list, LVM_GETNEXTITEM, -1, LVNI_SELECTED));
+}
+
+int ListFocusedRow(HWND list)
+{
+    return static_cast<int>(SendMessageW(list, LVM_GETNEXTITEM, -1, LVNI_FOCUSED));
+}
+
+int ListSelectionMark(HWND list)
+{
+    return static_cast<int>(SendMessageW(list, LVM_GETSELECTIONMARK, 0, 0));
+}
+
+int ListVisibleRows(HWND list)
+{
+    return static_cast<int>(SendMessageW(list, LVM_GETCOUNTPERPAGE, 0, 0));
+}
+
+std::vector<std::wstring> ComboItems(HWND comboEx)
+{
+    std::vector<std::wstring> items;
+    int count = static_cast<int>(SendMessageW(comboEx, CB_GETCOUNT, 0, 0));
+    for (int i = 0; i < count; ++i) {
+        wchar_t text[128] = {};
+        COMBOBOXEXITEMW item = {};
+        item.mask = CBEIF_TEXT;
+        item.iItem = i;
+        item.pszText = text;
+        item.cchTextMax = 128;
+        SendMessageW(comboEx, CBEM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item));
+        items.push_back(text);
+    }
+    return items;
+}
+
+int ComboSelection(HWND comboEx)
+{
+    return static_cast<int>(SendMessageW(comboEx, CB_GETCURSEL, 0, 0));
+}
+
+std::wstring ComboSelectedText(HWND comboEx)
+{
+    int position = ComboSelection(comboEx);
+    if (position < 0)
+        return std::wstring();
+    std::vector<std::wstring> items = ComboItems(comboEx);
+    return position < static_cast<int>(items.size()) ? items[position] : std::wstring();
+}
+
+HWND FocusedWindow()
+{
+    GUITHREADINFO info = {};
+    info.cbSize = sizeof info;
+    GetGUIThreadInfo(ProgramThread, &info);
+    return info.hwndFocus;
+}
+
+std::vector<HWND> TooltipsOf(HWND dialog)
+{
+    std::vector<HWND> tooltips;
+    for (HWND window : ProgramTopWindows()) {
+        if (ClassOf(window) == L"tooltips_class32" && GetWindow(window, GW_OWNER) == dialog)
+            tooltips.push_back(window);
+    }
+    return tooltips;
+}
+
+std::vector<Tool> ToolsOf(HWND tooltip)
+{
+    std::vector<Tool> tools;
+    int count = static_cast<int>(SendMessageW(tooltip, TTM_GETTOOLCOUNT, 0, 0));
+    for (int i = 0; i < count; ++i) {
+        wchar_t text[1024] = {};
+        TTTOOLINFOW info = {};
+        info.cbSize = sizeof info;
+        info.lpszText = text;
+        SendMessageW(tooltip, TTM_ENUMTOOLSW, i, reinterpret_cast<LPARAM>(&info));
+        tools.push_back({reinterpret_cast<HWND>(info.uId), info.uFlags, info.hwnd, text, info.cbSize});
+    }
+    return tools;
+}
