@@ -40,8 +40,6 @@ static const int NameColumnWidth = 270;
 static const int KeyColumnWidth = 167;
 static const int PolarityColumnWidth = 103;
 
-static const wchar_t* const MessageTypeNames[2] = {L"コントロール チェンジ", L"ノート オン／オフ"};
-static const wchar_t* const NameColumnHeaders[2] = {L"MIDI コントロール ナンバー", L"MIDI ノート ナンバー"};
 
 void TakeSelectedMessageFromList()
 {
@@ -84,7 +82,7 @@ void RefreshMessageList()
 {
     int32_t type = MessageTypeOf(SelectedMessage);
     if (type == 0 || type == 1) {
-        SetColumn(0, NameColumnWidth, NameColumnHeaders[type]);
+        SetColumn(0, NameColumnWidth, MessageColumnHeaderTable[type]);
         for (int row = 0; row < RowsPerType; ++row) {
             if (type == 0) {
                 SetCell(row, 0, ControllerNameTable[row]);
@@ -180,8 +178,8 @@ void CreateSettingsControls(HWND dialog)
     CreateControl(dialog, 0, WC_STATICW, L"MIDI メッセージの種類(&T) :", LabelStyle, 14, 95, 160, 17, 0);
     MessageTypeCombo = CreateControl(dialog, 0, WC_COMBOBOXEXW, L"", ComboStyle, 179, 91, 405, 163, 0);
     COMBOBOXEXITEMW typeItem = {};
-    InsertComboText(MessageTypeCombo, &typeItem, 0, MessageTypeNames[0]);
-    InsertComboText(MessageTypeCombo, &typeItem, 1, MessageTypeNames[1]);
+    InsertComboText(MessageTypeCombo, &typeItem, 0, MessageTypeNameTable[0]);
+    InsertComboText(MessageTypeCombo, &typeItem, 1, MessageTypeNameTable[1]);
     SendMessageW(MessageTypeCombo, CB_SETCURSEL, MessageTypeOf(SelectedMessage), 0);
     AddTooltip(tooltip, InnerCombo(MessageTypeCombo), L"設定する MIDI メッセージの種類を選択します。");
 

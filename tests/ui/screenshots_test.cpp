@@ -19,6 +19,7 @@
 #include "tests/bench/window_watch.h"
 #include "tests/ui/ui_fixture.h"
 #include "ui/key_change_dialog.h"
+#include "ui/probes.h"
 #include "ui/settings_dialog.h"
 
 namespace {
@@ -72,15 +73,67 @@ bool ShootWindow(HWND window, const char* name)
     return Shoot(rect, name);
 }
 
+// Shoots the first popup that owner shows while it is up.
+void ShootPopup(HWND owner, const char* name)
+{
+    HWND popup = WaitForPopup(owner);
+    ASSERT_NE(popup, nullptr) << name;
+    EXPECT_TRUE(ShootWindow(popup, name));
+    WaitGone(popup);
+}
+
 TEST(DISABLED_Screenshots, Take)
 {
     ASSERT_FALSE(OutputFolder().empty()) << "set VIREL_SCREENSHOT_DIR";
     ASSERT_NE(StartProgramOnce(), nullptr);
     ResetProgramState();
+
     ASSERT_TRUE(RunSettingsDialog([](HWND dialog) {
         EXPECT_TRUE(ShootWindow(dialog, "settings-controllers"));
+        HWND keyChange = OpenKeyChangeDialog(dialog);
+        ASSERT_NE(keyChange, nullptr);
+        EXPECT_TRUE(ShootWindow(keyChange, "key-change"));
+
+        // The key probe with nothing held: both of its popups in turn.
+        PostCommand(keyChange, 1400);
+        ShootPopup(keyChange, "probe-running");
+        ShootPopup(keyChange, "probe-nothing-found");
+        EXPECT_TRUE(WaitUntil([] { return ProbeMode == 0; }));
+        PostCommand(keyChange, 1300);
+        WaitGone(keyChange);
         PressCloseBox(dialog);
     }));
+
+    SelectedMessage = 200;
+    ASSERT_TRUE(RunSettingsDialog([](HWND dialog) {
+        EXPECT_TRUE(ShootWindow(dialog, "settings-notes"));
+        PressCloseBox(dialog);
+    }));
+
+    // The MIDI IN error box, as start-up and OK show it.
+    std::thread errorShot([] {
+        HWND box = WaitForDialog(L"Virel v2.2");
+        ASSERT_NE(box, nullptr);
+        EXPECT_TRUE(ShootWindow(box, "error-box"));
+        PostClose(box);
+    });
+    ShowDeviceError(MainWindow);
+    errorShot.join();
+
+    // The tray menu, as a right click on the icon opens it.
+    SetCursorPos(900, 700);
+    std::thread menuShot([] {
+        WindowQuery query;
+        query.className = L"#32768";
+        query.processId = GetCurrentProcessId();
+        HWND menu = WaitForTopWindow(query);
+        ASSERT_NE(menu, nullptr);
+        EXPECT_TRUE(ShootWindow(menu, "tray-menu"));
+        PostMessageW(MainWindow, WM_CANCELMODE, 0, 0);
+        PostMessageW(menu, WM_KEYDOWN, VK_ESCAPE, 0);
+    });
+    SendMessageW(MainWindow, TrayCallbackMessage, 1, WM_RBUTTONDOWN);
+    menuShot.join();
 }
 
 }  // namespace

@@ -12,6 +12,8 @@
 #include "app/startup.h"
 #include "mapping/input_synthesis.h"
 #include "mapping/message_table.h"
+#include "midi/midi_ports.h"
+#include "tests/bench/sim_control.h"
 #include "tests/bench/virel_process.h"
 #include "tests/bench/window_watch.h"
 #include "ui/probes.h"
@@ -19,6 +21,8 @@
 
 static HWND ProgramWindow = nullptr;
 static DWORD ProgramThread = 0;
+static std::vector<uint32_t> Inputs;
+static std::vector<uint32_t> Outputs;
 
 // The test executables carry no manifest; the program's own one selects
 // common controls version 6, as Virel.exe does.
@@ -49,6 +53,10 @@ HWND StartProgramOnce()
         ADD_FAILURE() << "Virel.exe cannot be loaded for its resources (VIREL_EXE)";
         return nullptr;
     }
+    if (!SimStartSession()) {
+        ADD_FAILURE() << "the device simulator is not loaded (WINEDLLOVERRIDES=winmm=n,b)";
+        return nullptr;
+    }
     // A folder of its own, so no Virel.dat of another test is read.
     std::wstring folder = MakeTempFolder(L"virel-ui");
     SetCurrentDirectoryW(folder.c_str());
@@ -63,7 +71,18 @@ HWND StartProgramOnce()
     box.cancelled = true;
     watcher.join();
     ProgramThread = GetCurrentThreadId();
+    CreateSyncWindow();
     return ProgramWindow;
+}
+
+const std::vector<uint32_t>& SimInputs()
+{
+    return Inputs;
+}
+
+const std::vector<uint32_t>& SimOutputs()
+{
+    return Outputs;
 }
 
 DWORD ProgramThreadId()
@@ -73,6 +92,15 @@ DWORD ProgramThreadId()
 
 void ResetProgramState()
 {
+    // Close the ports before the devices they sit on go away.
+    OpenMidiOutput(InDeviceIndex, -1);
+    EXPECT_TRUE(SimStartSession());
+    Inputs = SimSetInputs(SimWinmm, {"Sim Keyboard", "Sim Pedal"});
+    Outputs = SimSetOutputs(SimWinmm, {"Sim Synth", "Sim Sampler"});
+    InDeviceIndex = 0;
+    OutDeviceIndex = -1;
+    OpenMidiInput(InDeviceIndex);
+    OpenMidiOutput(InDeviceIndex, OutDeviceIndex);
     ClearMappingTables();
     ApplyFactoryMapping();
     SelectedMessage = 64;
@@ -157,10 +185,38 @@ bool WaitGone(HWND window)
     return true;
 }
 
+static HWND SyncWindow = nullptr;
+static std::atomic<LONG> SyncArrived{0};
+static std::atomic<LONG> SyncPosted{0};
+static const UINT SyncMessage = WM_APP + 1;
+
+static LRESULT CALLBACK SyncWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == SyncMessage) {
+        SyncArrived = static_cast<LONG>(wParam);
+        return 0;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+static void CreateSyncWindow()
+{
+    WNDCLASSW windowClass = {};
+    windowClass.lpfnWndProc = SyncWindowProc;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = L"VirelUiTestSync";
+    RegisterClassW(&windowClass);
+    SyncWindow = CreateWindowExW(0, windowClass.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                 windowClass.hInstance, nullptr);
+}
+
 void Sync(HWND window)
 {
-    DWORD_PTR result = 0;
-    SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, DefaultWindowWaitMs, &result);
+    if (!IsWindow(window))
+        return;
+    LONG ticket = ++SyncPosted;
+    PostMessageW(SyncWindow, SyncMessage, static_cast<WPARAM>(ticket), 0);
+    WaitUntil([ticket] { return SyncArrived.load() >= ticket; });
 }
 
 void PostCommand(HWND dialog, int id)
@@ -355,4 +411,33 @@ std::vector<Tool> ToolsOf(HWND tooltip)
         tools.push_back({reinterpret_cast<HWND>(info.uId), info.uFlags, info.hwnd, text, info.cbSize});
     }
     return tools;
+}
+
+bool WaitUntil(const std::function<bool()>& condition)
+{
+    DWORD start = GetTickCount();
+    while (!condition()) {
+        if (GetTickCount() - start > DefaultWindowWaitMs)
+            return false;
+        Sleep(10);
+    }
+    return true;
+}
+
+HWND OpenKeyChangeDialog(HWND settingsDialog)
+{
+    PostCommand(settingsDialog, 1100);
+    return WaitForDialog(L"キーの変更", settingsDialog);
+}
+
+HWND KeyComboOf(HWND keyChangeDialog)
+{
+    std::vector<HWND> children = ChildrenOf(keyChangeDialog);
+    return children.size() > 3 ? children[3] : nullptr;
+}
+
+HWND PolarityComboOf(HWND keyChangeDialog)
+{
+    std::vector<HWND> children = ChildrenOf(keyChangeDialog);
+    return children.size() > 5 ? children[5] : nullptr;
 }

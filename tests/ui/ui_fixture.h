@@ -20,7 +20,13 @@ DWORD ProgramThreadId();
 
 // Puts the tables and the dialog state back as a start without settings
 // file leaves them: factory mapping, nothing pending, SelectedMessage 64.
+// Also starts a fresh simulator session with two winmm MIDI IN devices
+// ("Sim Keyboard", "Sim Pedal") and two MIDI OUT devices ("Sim Synth",
+// "Sim Sampler"), and opens input 0 and no output as start-up would.
 void ResetProgramState();
+// The ids of those devices, in list order.
+const std::vector<uint32_t>& SimInputs();
+const std::vector<uint32_t>& SimOutputs();
 
 // Opens the settings dialog as a left click on the tray icon does and runs
 // driver(dialog) on another thread until the dialog has ended. Returns false
@@ -33,8 +39,11 @@ HWND WaitForDialog(const wchar_t* caption, HWND owner = nullptr);
 HWND WaitForPopup(HWND owner);
 bool WaitGone(HWND window);
 
-// Makes sure every message posted to the window so far has been handled:
-// a sent message is answered only after the posted ones ahead of it.
+// Makes sure every message posted to the program thread so far (to the
+// window or to any other) has been dispatched. A sent message would not do:
+// the receiving thread handles sent messages before its posted ones. So a
+// message is posted to a small window of the program thread, behind the
+// others, and its arrival awaited.
 void Sync(HWND window);
 
 // What a person does.
@@ -74,3 +83,12 @@ struct Tool {
 // The tooltip control(s) owned by the dialog, and the tools of the first one.
 std::vector<HWND> TooltipsOf(HWND dialog);
 std::vector<Tool> ToolsOf(HWND tooltip);
+
+// Waits, with a bound, until condition() holds; for state that the program
+// thread changes in its own time (a selection moved by a key press).
+bool WaitUntil(const std::function<bool()>& condition);
+// Opens the key change dialog from the settings dialog (its button) and waits for it.
+HWND OpenKeyChangeDialog(HWND settingsDialog);
+// The two combo boxes of an open key change dialog, by their place in it.
+HWND KeyComboOf(HWND keyChangeDialog);
+HWND PolarityComboOf(HWND keyChangeDialog);

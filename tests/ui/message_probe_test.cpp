@@ -1,0 +1,245 @@
+// The message probe of the settings dialog, with a simulated MIDI IN device
+// sending what a controller sends: the last Control Change or Note within the
+// popup's 1.5 s selects its row and brings it to the top; nothing at all
+// brings the second popup; the mapping is off meanwhile and the probe's input
+// stays the input in use afterwards.
+#include <windows.h>
+#include <commctrl.h>
+
+#include <gtest/gtest.h>
+
+#include "app/main_window.h"
+#include "mapping/input_synthesis.h"
+#include "mapping/message_table.h"
+#include "midi/midi_ports.h"
+#include "tests/bench/input_hook.h"
+#include "tests/bench/sim_control.h"
+#include "tests/bench/window_watch.h"
+#include "tests/ui/ui_fixture.h"
+#include "ui/probes.h"
+#include "ui/settings_dialog.h"
+
+namespace {
+
+class MessageProbe : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { ASSERT_TRUE(StartInputHook()); }
+    void SetUp() override
+    {
+        ASSERT_NE(StartProgramOnce(), nullptr);
+        ResetProgramState();
+    }
+};
+
+const wchar_t* const Listening = L"メッセージを調べます。\nMIDI メッセージを送ってください。";
+const wchar_t* const NothingFound = L"メッセージを取得できませんでした。";
+
+struct ProbeView {
+    bool popupFound = false;
+    std::wstring popupText;
+    bool largeFont = false;
+    int32_t mappingEnabledDuring = -2;
+    int32_t probeModeDuring = -2;
+    bool secondPopup = false;
+    std::wstring secondText;
+    DWORD lifetime = 0;
+    int type = -2, top = -2, selected = -2, mark = -2;
+    bool listFocused = false;
+    std::wstring header;
+};
+
+// Runs the message probe from an open settings dialog; `whileUp` plays the
+// MIDI input while popup 107 is up.
+ProbeView RunProbe(HWND dialog, const std::function<void(HWND popup)>& whileUp)
+{
+    ProbeView view;
+    DWORD start = GetTickCount();
+    PostCommand(dialog, 1000);
+    HWND popup = WaitForPopup(dialog);
+    if (popup == nullptr)
+        return view;
+    view.popupFound = true;
+    HWND text = GetWindow(popup, GW_CHILD);
+    view.popupText = TextOf(text);
+    view.largeFont = reinterpret_cast<HFONT>(SendMessageW(text, WM_GETFONT, 0, 0)) == LargeFont;
+    view.mappingEnabledDuring = MappingEnabled;
+    view.probeModeDuring = ProbeMode;
+    if (whileUp)
+        whileUp(popup);
+    EXPECT_TRUE(WaitGone(popup));
+    view.lifetime = GetTickCount() - start;
+    while (ProbeMode != 0 && !view.secondPopup) {
+        HWND second = FindWindowExW(nullptr, nullptr, L"#32770", L"");
+        if (second != nullptr && GetWindow(second, GW_OWNER) == dialog) {
+            view.secondPopup = true;
+            view.secondText = TextOf(GetWindow(second, GW_CHILD));
+            EXPECT_TRUE(WaitGone(second));
+        }
+        Sleep(10);
+    }
+    EXPECT_TRUE(WaitUntil([] { return ProbeMode == 0; }));
+    Sync(dialog);
+    view.type = ComboSelection(MessageTypeCombo);
+    view.top = ListTopRow(MessageList);
+    view.selected = ListSelectedRow(MessageList);
+    view.mark = ListSelectionMark(MessageList);
+    view.listFocused = FocusedWindow() == MessageList;
+    view.header = ListHeader(MessageList, 0);
+    return view;
+}
+
+struct Sent {
+    const char* what;
+    std::vector<SimBytes> messages;
+    int type, row;
+};
+
+TEST_F(MessageProbe, TheLastMessageWithinThePopupWins)
+{
+    const Sent cases[] = {
+        {"knob, Control Change 7", {{0xB0, 7, 64}, {0xB0, 7, 65}}, 0, 7},
+        {"Control Change, then a note", {{0xB5, 7, 64}, {0x92, 60, 100}}, 1, 60},
+        {"key pressed and released", {{0x90, 61, 90}, {0x80, 61, 0}}, 1, 61},
+        {"Note On with velocity 0", {{0x9F, 100, 0}}, 1, 100},
+        {"pedal on channel 3, held down", {{0xB2, 64, 127}}, 0, 64},
+        {"a note near the end", {{0x90, 126, 1}}, 1, 126},
+    };
+    for (const Sent& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetProgramState();
+        SelectedMessage = 0;
+        ProbeView view;
+        ClearRecordedInput();
+        ASSERT_TRUE(RunSettingsDialog([&](HWND dialog) {
+            view = RunProbe(dialog, [&](HWND) {
+                for (const SimBytes& message : c.messages)
+                    EXPECT_TRUE(SimSendMidi(SimInputs()[0], message.data(), message.size()));
+                EXPECT_TRUE(SimWaitDelivered());
+            });
+            PressCloseBox(dialog);
+        }));
+        ASSERT_TRUE(view.popupFound);
+        EXPECT_EQ(view.popupText, Listening);
+        EXPECT_TRUE(view.largeFont);
+        EXPECT_EQ(view.probeModeDuring, 3);
+        EXPECT_EQ(view.mappingEnabledDuring, 0);
+        EXPECT_GE(view.lifetime, 1450u);
+        EXPECT_FALSE(view.secondPopup);
+        EXPECT_EQ(view.type, c.type);
+        EXPECT_EQ(view.header, c.type == 0 ? L"MIDI コントロール ナンバー" : L"MIDI ノート ナンバー");
+        EXPECT_EQ(view.selected, c.row);
+        EXPECT_EQ(view.mark, c.row);
+        EXPECT_EQ(view.top, c.row < 121 ? c.row : view.top) << "the row comes to the top when it can";
+        EXPECT_LE(view.top, c.row);
+        EXPECT_TRUE(view.listFocused);
+        EXPECT_EQ(SelectedMessage, c.type * 128 + c.row);
+        EXPECT_EQ(MappingEnabled, 1);
+        // Nothing played during the probe reaches the keyboard (the pedal drives Shift).
+        ASSERT_TRUE(SyncRecordedInput());
+        EXPECT_TRUE(RecordedInputs().empty());
+    }
+}
+
+TEST_F(MessageProbe, ItsInputStaysInUseAndMapsAgainAfterwards)
+{
+    ProbeView view;
+    ASSERT_TRUE(RunSettingsDialog([&](HWND dialog) {
+        view = RunProbe(dialog, [&](HWND) {
+            EXPECT_TRUE(SimSendMidi(SimInputs()[0], {0xB0, 1, 1}));
+            EXPECT_TRUE(SimWaitDelivered());
+        });
+        ClearRecordedInput();
+        // The pedal now drives Shift through the input the probe opened.
+        EXPECT_TRUE(SimSendMidi(SimInputs()[0], {0xB0, 64, 127}));
+        EXPECT_TRUE(SimSendMidi(SimInputs()[0], {0xB0, 64, 0}));
+        EXPECT_TRUE(SimWaitDelivered());
+        EXPECT_TRUE(WaitForRecordedInput(2));
+        PressCloseBox(dialog);
+    }));
+    std::vector<RecordedInput> events = RecordedInputs();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].vkCode, static_cast<uint32_t>(VK_SHIFT));
+    EXPECT_FALSE(events[0].up);
+    EXPECT_TRUE(events[1].up);
+    EXPECT_EQ(view.selected, 1);
+    EXPECT_EQ(LearnedMessage, 1);
+}
+
+TEST_F(MessageProbe, NothingSentBringsTheSecondPopupAndLeavesTheList)
+{
+    SelectedMessage = 200;
+    ProbeView view;
+    ASSERT_TRUE(RunSettingsDialog([&](HWND dialog) {
+        view = RunProbe(dialog, nullptr);
+        PressCloseBox(dialog);
+    }));
+    ASSERT_TRUE(view.popupFound);
+    EXPECT_TRUE(view.secondPopup);
+    EXPECT_EQ(view.secondText, NothingFound);
+    EXPECT_GE(view.lifetime, 1450u);
+    EXPECT_EQ(view.type, 1);
+    EXPECT_EQ(view.selected, 72);
+    EXPECT_EQ(view.top, 72);
+    EXPECT_EQ(SelectedMessage, 200);
+    EXPECT_EQ(MappingEnabled, 1);
+}
+
+// Closing requests while the popup is up end neither the popup nor the
+// dialog under it, and the pending edits survive.
+TEST_F(MessageProbe, ClosingRequestsDuringThePopupDoNothing)
+{
+    MappingEntry pending = {};
+    ProbeView view;
+    bool dialogStillOpen = false;
+    ASSERT_TRUE(RunSettingsDialog([&](HWND dialog) {
+        HWND keyChange = OpenKeyChangeDialog(dialog);
+        ASSERT_NE(keyChange, nullptr);
+        SendMessageW(KeyComboOf(keyChange), CB_SETCURSEL, 65, 0);
+        PostCommand(keyChange, 1200);
+        ASSERT_TRUE(WaitGone(keyChange));
+        view = RunProbe(dialog, [&](HWND popup) {
+            PostMessageW(popup, WM_CLOSE, 0, 0);
+            PostMessageW(popup, WM_SYSCOMMAND, SC_CLOSE, 0);
+            PostMessageW(dialog, WM_CLOSE, 0, 0);
+            PostMessageW(dialog, WM_COMMAND, 1300, 0);
+            PressKey(VK_ESCAPE);
+            PressKey(VK_RETURN);
+            EXPECT_TRUE(SimSendMidi(SimInputs()[0], {0x90, 62, 1}));
+            EXPECT_TRUE(SimWaitDelivered());
+        });
+        dialogStillOpen = IsWindowVisible(dialog) && SettingsWindow == dialog && InDeviceCombo != nullptr;
+        pending = PendingTable[64];
+        PostCommand(dialog, 1200);
+    }));
+    EXPECT_GE(view.lifetime, 1450u);
+    EXPECT_TRUE(dialogStillOpen);
+    EXPECT_EQ(pending.key, 65);
+    EXPECT_EQ(view.selected, 62);
+    EXPECT_EQ(ReadMappingEntry(64).key, 65) << "OK after the probe commits the edit";
+}
+
+TEST_F(MessageProbe, AnInputThatCannotOpenShowsTheErrorBoxAndNoPopup)
+{
+    SimSetOpenError(SimInputs()[0], MMSYSERR_ALLOCATED);
+    WindowCapture box;
+    bool popup = true;
+    ASSERT_TRUE(RunSettingsDialog([&](HWND dialog) {
+        PostCommand(dialog, 1000);
+        HWND error = WaitForDialog(L"Virel v2.2", dialog);
+        ASSERT_NE(error, nullptr);
+        box.text = ReadMessageBoxText(error);
+        box.icon = ReadMessageBoxIcon(error);
+        PostClose(error);
+        ASSERT_TRUE(WaitGone(error));
+        Sync(dialog);
+        popup = FindWindowExW(nullptr, nullptr, L"#32770", L"") != nullptr;
+        EXPECT_EQ(ProbeMode, 0);
+        EXPECT_EQ(MappingEnabled, 1);
+        PressCloseBox(dialog);
+    }));
+    EXPECT_EQ(box.icon, static_cast<UINT>(MB_ICONERROR));
+    EXPECT_NE(box.text.find(L"MIDI IN デバイスを設定できませんでした。"), std::wstring::npos);
+    EXPECT_FALSE(popup);
+}
+
+}  // namespace

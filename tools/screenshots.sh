@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Regenerates the screenshots in docs/: the settings dialog for controllers and
+# for notes, the key change dialog, both probe popups, the MIDI IN error box and
+# the tray menu, as Virel shows them under Wine (Japanese locale, Noto CJK) on
+# a virtual display. It runs the test that is left out of the regular run
+# (DISABLED_Screenshots in test_ui.exe), which cuts each picture out of the
+# screen with ImageMagick's import.
+# Usage: tools/screenshots.sh
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build_root=${VIREL_BUILD_DIR:-$root/build}
+
+bash "$root/tools/setup.sh"
+bash "$root/tools/build.sh" x86
+
+source "$root/tools/wine_env.sh"
+trap virel_wine_stop EXIT
+virel_display_start virtual
+virel_wine_start
+# Wine draws the caption buttons and the menu's close bitmap with Marlett,
+# which this Wine does not register by itself; the fresh prefix gets it.
+cp /usr/share/wine/fonts/marlett.ttf "$WINEPREFIX/drive_c/windows/Fonts/"
+
+mkdir -p "$root/docs"
+cd "$build_root/x86/testbin"
+VIREL_SCREENSHOT_DIR="$root/docs" VIREL_EXE="$build_root/x86/bin/Virel.exe" WINEDLLOVERRIDES="winmm=n,b" \
+    wine test_ui.exe --gtest_also_run_disabled_tests --gtest_filter='DISABLED_Screenshots.*' </dev/null
+ls -1 "$root"/docs/*.png
