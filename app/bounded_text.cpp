@@ -6,6 +6,11 @@ static bool IsHighSurrogate(wchar_t unit)
     return unit >= 0xD800 && unit <= 0xDBFF;
 }
 
+static bool IsLowSurrogate(wchar_t unit)
+{
+    return unit >= 0xDC00 && unit <= 0xDFFF;
+}
+
 size_t BoundedLength(const wchar_t* text, size_t capacity)
 {
     size_t length = 0;
@@ -15,12 +20,13 @@ size_t BoundedLength(const wchar_t* text, size_t capacity)
 }
 
 // Writes source behind position `start`, stopping where the buffer ends and
-// never leaving a lone high surrogate at the end.
+// never cutting a pair: a high surrogate followed by a low one goes as a
+// whole or not at all; a lone surrogate is copied like any other unit.
 static void WriteFrom(wchar_t* buffer, size_t capacity, size_t start, const wchar_t* source)
 {
     size_t position = start;
     while (source[0] != 0 && position + 1 < capacity) {
-        if (IsHighSurrogate(source[0]) && source[1] != 0) {
+        if (IsHighSurrogate(source[0]) && IsLowSurrogate(source[1])) {
             if (position + 2 >= capacity)
                 break;
             buffer[position++] = *source++;
@@ -37,26 +43,32 @@ void CopyBounded(wchar_t* buffer, size_t capacity, const wchar_t* source)
     WriteFrom(buffer, capacity, 0, source);
 }
 
+// Where appended text starts: behind the text in the buffer or, when the
+// buffer is full and unterminated, on its last unit, stepping back over the
+// first half of a pair so that the pair goes as a whole.
+static size_t AppendPosition(const wchar_t* buffer, size_t capacity)
+{
+    size_t length = BoundedLength(buffer, capacity);
+    if (length == capacity) {
+        length = capacity - 1;
+        if (length > 0 && IsHighSurrogate(buffer[length - 1]) && IsLowSurrogate(buffer[length]))
+            length--;
+    }
+    return length;
+}
+
 void AppendBounded(wchar_t* buffer, size_t capacity, const wchar_t* source)
 {
     if (capacity == 0)
         return;
-    size_t length = BoundedLength(buffer, capacity);
-    if (length == capacity) {  // not terminated: treat the last unit as the end
-        length = capacity - 1;
-        if (length > 0 && IsHighSurrogate(buffer[length - 1]))
-            length--;
-    }
-    WriteFrom(buffer, capacity, length, source);
+    WriteFrom(buffer, capacity, AppendPosition(buffer, capacity), source);
 }
 
 void AppendWidenedBytes(wchar_t* buffer, size_t capacity, const char* source)
 {
     if (capacity == 0)
         return;
-    size_t length = BoundedLength(buffer, capacity);
-    if (length == capacity)
-        length = capacity - 1;
+    size_t length = AppendPosition(buffer, capacity);
     while (*source != 0 && length + 1 < capacity)
         buffer[length++] = static_cast<wchar_t>(static_cast<unsigned char>(*source++));
     buffer[length] = 0;
