@@ -97,7 +97,7 @@ ProbeResult RunProbe(const std::function<void(HWND popup)>& duringPopup, const s
         DWORD secondStart = GetTickCount();
         // The probe is over once ProbeMode is back to 0; a second popup comes before that.
         while (ProbeMode != 0 && !result.second.found) {
-            if (FindWindowExW(nullptr, nullptr, L"#32770", L"") != nullptr)
+            if (FindPopup(dialog) != nullptr)
                 result.second = WatchPopup(dialog, secondStart);
             Sleep(10);
         }

@@ -69,8 +69,8 @@ ProbeView RunProbe(HWND dialog, const std::function<void(HWND popup)>& whileUp)
     EXPECT_TRUE(WaitGone(popup));
     view.lifetime = GetTickCount() - start;
     while (ProbeMode != 0 && !view.secondPopup) {
-        HWND second = FindWindowExW(nullptr, nullptr, L"#32770", L"");
-        if (second != nullptr && GetWindow(second, GW_OWNER) == dialog) {
+        HWND second = FindPopup(dialog);
+        if (second != nullptr) {
             view.secondPopup = true;
             view.secondText = TextOf(GetWindow(second, GW_CHILD));
             EXPECT_TRUE(WaitGone(second));
@@ -232,7 +232,7 @@ TEST_F(MessageProbe, AnInputThatCannotOpenShowsTheErrorBoxAndNoPopup)
         PostClose(error);
         ASSERT_TRUE(WaitGone(error));
         Sync(dialog);
-        popup = FindWindowExW(nullptr, nullptr, L"#32770", L"") != nullptr;
+        popup = FindPopup(dialog) != nullptr;
         EXPECT_EQ(ProbeMode, 0);
         EXPECT_EQ(MappingEnabled, 1);
         PressCloseBox(dialog);

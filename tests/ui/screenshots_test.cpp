@@ -14,6 +14,8 @@
 #include "app/main_window.h"
 #include "app/messages.h"
 #include "app/startup.h"
+#include "midi/midi_ports.h"
+#include "tests/bench/sim_control.h"
 #include "res/resource.h"
 #include "tests/bench/virel_process.h"
 #include "tests/bench/window_watch.h"
@@ -87,17 +89,26 @@ TEST(DISABLED_Screenshots, Take)
     ASSERT_FALSE(OutputFolder().empty()) << "set VIREL_SCREENSHOT_DIR";
     ASSERT_NE(StartProgramOnce(), nullptr);
     ResetProgramState();
+    // Devices as a user might have them.
+    UseDevices({"USB MIDI Keyboard", "Foot Controller"}, {"Microsoft GS Wavetable Synth", "USB MIDI Keyboard"}, 0);
 
     ASSERT_TRUE(RunSettingsDialog([](HWND dialog) {
         EXPECT_TRUE(ShootWindow(dialog, "settings-controllers"));
+
+        // The message probe with nothing sent: both of its popups in turn.
+        PostCommand(dialog, 1000);
+        ShootPopup(dialog, "probe-message-running");
+        ShootPopup(dialog, "probe-message-nothing-found");
+        EXPECT_TRUE(WaitUntil([] { return ProbeMode == 0; }));
+
         HWND keyChange = OpenKeyChangeDialog(dialog);
         ASSERT_NE(keyChange, nullptr);
         EXPECT_TRUE(ShootWindow(keyChange, "key-change"));
 
-        // The key probe with nothing held: both of its popups in turn.
+        // The key probe with nothing held, the same.
         PostCommand(keyChange, 1400);
-        ShootPopup(keyChange, "probe-running");
-        ShootPopup(keyChange, "probe-nothing-found");
+        ShootPopup(keyChange, "probe-key-running");
+        ShootPopup(keyChange, "probe-key-nothing-found");
         EXPECT_TRUE(WaitUntil([] { return ProbeMode == 0; }));
         PostCommand(keyChange, 1300);
         WaitGone(keyChange);

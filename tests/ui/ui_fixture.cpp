@@ -19,6 +19,8 @@
 #include "ui/probes.h"
 #include "ui/settings_dialog.h"
 
+static void CreateSyncWindow();
+
 static HWND ProgramWindow = nullptr;
 static DWORD ProgramThread = 0;
 static std::vector<uint32_t> Inputs;
@@ -75,6 +77,18 @@ HWND StartProgramOnce()
     return ProgramWindow;
 }
 
+void UseDevices(const std::vector<std::string>& inputs, const std::vector<std::string>& outputs, int32_t output)
+{
+    // Close the output before the devices it sits on go away.
+    OpenMidiOutput(InDeviceIndex, -1);
+    Inputs = SimSetInputs(SimWinmm, inputs);
+    Outputs = SimSetOutputs(SimWinmm, outputs);
+    InDeviceIndex = 0;
+    OutDeviceIndex = output;
+    OpenMidiInput(InDeviceIndex);
+    OpenMidiOutput(InDeviceIndex, OutDeviceIndex);
+}
+
 const std::vector<uint32_t>& SimInputs()
 {
     return Inputs;
@@ -92,15 +106,8 @@ DWORD ProgramThreadId()
 
 void ResetProgramState()
 {
-    // Close the ports before the devices they sit on go away.
-    OpenMidiOutput(InDeviceIndex, -1);
     EXPECT_TRUE(SimStartSession());
-    Inputs = SimSetInputs(SimWinmm, {"Sim Keyboard", "Sim Pedal"});
-    Outputs = SimSetOutputs(SimWinmm, {"Sim Synth", "Sim Sampler"});
-    InDeviceIndex = 0;
-    OutDeviceIndex = -1;
-    OpenMidiInput(InDeviceIndex);
-    OpenMidiOutput(InDeviceIndex, OutDeviceIndex);
+    UseDevices({"Sim Keyboard", "Sim Pedal"}, {"Sim Synth", "Sim Sampler"}, -1);
     ClearMappingTables();
     ApplyFactoryMapping();
     SelectedMessage = 64;
@@ -172,6 +179,16 @@ HWND WaitForDialog(const wchar_t* caption, HWND owner)
 HWND WaitForPopup(HWND owner)
 {
     return WaitForDialog(L"", owner);
+}
+
+HWND FindPopup(HWND owner)
+{
+    WindowQuery query;
+    query.className = L"#32770";
+    query.caption = L"";
+    query.processId = GetCurrentProcessId();
+    query.owner = owner;
+    return FindTopWindow(query);
 }
 
 bool WaitGone(HWND window)

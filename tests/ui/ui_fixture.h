@@ -10,6 +10,7 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -24,7 +25,9 @@ DWORD ProgramThreadId();
 // ("Sim Keyboard", "Sim Pedal") and two MIDI OUT devices ("Sim Synth",
 // "Sim Sampler"), and opens input 0 and no output as start-up would.
 void ResetProgramState();
-// The ids of those devices, in list order.
+// Replaces the winmm device lists and opens input 0 and the given output.
+void UseDevices(const std::vector<std::string>& inputs, const std::vector<std::string>& outputs, int32_t output);
+// The ids of the devices in use, in list order.
 const std::vector<uint32_t>& SimInputs();
 const std::vector<uint32_t>& SimOutputs();
 
@@ -37,6 +40,8 @@ bool RunSettingsDialog(const std::function<void(HWND dialog)>& driver);
 HWND WaitForDialog(const wchar_t* caption, HWND owner = nullptr);
 // Waits for a probe popup (a dialog without caption owned by owner).
 HWND WaitForPopup(HWND owner);
+// The popup owner shows now, or null.
+HWND FindPopup(HWND owner);
 bool WaitGone(HWND window);
 
 // Makes sure every message posted to the program thread so far (to the
