@@ -78,9 +78,7 @@ void AppendFitted(wchar_t* buffer, size_t capacity, const wchar_t* source, size_
 {
     if (capacity == 0)
         return;
-    size_t length = BoundedLength(buffer, capacity);
-    if (length == capacity)
-        length = capacity - 1;
+    size_t length = AppendPosition(buffer, capacity);
     size_t room = capacity - 1 - length;
     if (limit > room)
         limit = room;

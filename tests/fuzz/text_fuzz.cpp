@@ -1,5 +1,6 @@
 // Fuzz target for the bounded UTF-16 text building of app/bounded_text.cpp
-// and the display names built with it (ui/display_name_text.cpp).
+// and the texts built with it: the display names (ui/display_name_text.cpp)
+// and the pieces of the tray tooltip's status text (midi/status_text.cpp).
 // Every buffer is a heap block of exactly the size the function is told, so
 // AddressSanitizer sees a single code unit written or read past its end. After
 // each call the text must be terminated inside the buffer, hold the old text
@@ -16,6 +17,7 @@
 #include <string>
 
 #include "app/bounded_text.h"
+#include "midi/status_text.h"
 #include "ui/display_names.h"
 #include "tests/fuzz/fuzz_input.h"
 
@@ -220,6 +222,149 @@ static void FuzzFormatDecimal(FuzzInput* input, size_t capacity)
     delete[] buffer;
 }
 
+const wchar_t Ellipsis = 0x2026;
+
+// Is `part` what appending `source` cut to a limit gives: the whole source,
+// nothing, or a prefix that splits no pair followed by an ellipsis?
+static bool IsFittedFrom(const wchar_t* part, size_t partLength, const wchar_t* source, size_t sourceLength)
+{
+    if (partLength == sourceLength && std::wmemcmp(part, source, partLength) == 0)
+        return true;
+    if (partLength == 0)
+        return true;
+    size_t kept = partLength - 1;
+    if (part[kept] != Ellipsis || kept >= sourceLength || std::wmemcmp(part, source, kept) != 0)
+        return false;
+    return kept == 0 || !(IsHighSurrogate(source[kept - 1]) && IsLowSurrogate(source[kept]));
+}
+
+static void FuzzAppendFitted(FuzzInput* input, size_t capacity, size_t filled)
+{
+    size_t limit = TakeByte(input);
+    if (limit == 255)
+        limit = SIZE_MAX;
+    TextBuffer buffer = TakeBuffer(input, capacity, filled);
+    size_t sourceLength = 0;
+    wchar_t* source = TakeWideSource(input, &sourceLength);
+    AppendFitted(buffer.units, capacity, source, limit);
+    if (capacity > 0) {
+        size_t length = TerminatedLength(&buffer);
+        const wchar_t* old = buffer.old;
+        // Where the appended text starts, as for AppendBounded.
+        size_t kept = buffer.filled;
+        if (kept == capacity) {
+            bool pairAtEnd = capacity >= 2 && IsHighSurrogate(old[capacity - 2]) &&
+                             IsLowSurrogate(old[capacity - 1]);
+            kept = pairAtEnd ? capacity - 2 : capacity - 1;
+        }
+        FUZZ_CHECK(length >= kept && std::wmemcmp(buffer.units, old, kept) == 0);
+        size_t room = capacity - 1 - kept;
+        size_t allowed = limit < room ? limit : room;
+        size_t added = length - kept;
+        FUZZ_CHECK(added <= allowed);
+        FUZZ_CHECK(IsFittedFrom(buffer.units + kept, added, source, sourceLength));
+        // Cut only for want of room, and then as little as a whole pair allows.
+        if (sourceLength <= allowed)
+            FUZZ_CHECK(added == sourceLength);
+        else if (allowed > 0)
+            FUZZ_CHECK(buffer.units[length - 1] == Ellipsis && added + 1 >= allowed);
+    }
+    delete[] source;
+    FreeBuffer(&buffer);
+}
+
+// A wide source without ':', so that the status text splits unambiguously.
+static wchar_t* TakeNameSource(FuzzInput* input, size_t* length)
+{
+    wchar_t* name = TakeWideSource(input, length);
+    for (size_t i = 0; i < *length; i++) {
+        if (name[i] == L':')
+            name[i] = L';';
+    }
+    return name;
+}
+
+static void FuzzBuildStatusText(FuzzInput* input, size_t capacity)
+{
+    static const wchar_t Prefix[] = L"Virel v2.2:";
+    const size_t prefixLength = 11;
+    bool withName = TakeByte(input) & 1;
+    size_t nameUnits = TakeByte(input);
+    // The name ends after nameUnits units; the rest is the outcome.
+    FuzzInput nameInput = MakeFuzzInput(input->data + input->position,
+                                        nameUnits * 2 < RemainingBytes(input) ? nameUnits * 2 : RemainingBytes(input));
+    input->position += nameInput.size;
+    size_t nameLength = 0, outcomeLength = 0;
+    wchar_t* name = TakeNameSource(&nameInput, &nameLength);
+    wchar_t* outcome = TakeWideSource(input, &outcomeLength);
+    wchar_t* status = new wchar_t[capacity];
+    BuildStatusText(status, capacity, withName ? name : nullptr, outcome);
+    if (capacity > 0) {
+        TextBuffer view{status, status, capacity, 0};
+        size_t length = TerminatedLength(&view);
+        if (capacity - 1 <= prefixLength) {
+            FUZZ_CHECK(length == capacity - 1 && std::wmemcmp(status, Prefix, length) == 0);
+        } else {
+            FUZZ_CHECK(std::wmemcmp(status, Prefix, prefixLength) == 0);
+            const wchar_t* rest = status + prefixLength;
+            size_t restLength = length - prefixLength;
+            const wchar_t* outcomePart = rest;
+            size_t outcomePartLength = restLength;
+            if (withName) {
+                const wchar_t* colon = std::wmemchr(rest, L':', restLength);
+                FUZZ_CHECK(colon != nullptr);  // the ':' behind the name always has room
+                size_t namePartLength = static_cast<size_t>(colon - rest);
+                FUZZ_CHECK(IsFittedFrom(rest, namePartLength, name, nameLength));
+                outcomePart = colon + 1;
+                outcomePartLength = restLength - namePartLength - 1;
+                // The name gives way first, down to the 31 units of a winmm name.
+                size_t shortName = nameLength < 31 ? nameLength : 31;
+                if (prefixLength + shortName + 1 + outcomeLength <= capacity - 1)
+                    FUZZ_CHECK(outcomePartLength == outcomeLength);
+                if (prefixLength + nameLength + 1 + outcomeLength <= capacity - 1)
+                    FUZZ_CHECK(namePartLength == nameLength);
+            } else if (prefixLength + outcomeLength <= capacity - 1) {
+                FUZZ_CHECK(outcomePartLength == outcomeLength);
+            }
+            FUZZ_CHECK(IsFittedFrom(outcomePart, outcomePartLength, outcome, outcomeLength));
+        }
+    }
+    delete[] status;
+    delete[] name;
+    delete[] outcome;
+}
+
+static void FuzzWidenPortName(FuzzInput* input, size_t capacity)
+{
+    bool null = TakeByte(input) == 0xFF;
+    size_t nameLength = 0;
+    char* name = TakeByteSource(input, &nameLength);
+    wchar_t* buffer = new wchar_t[capacity];
+    WidenPortName(buffer, capacity, null ? nullptr : name);
+    if (capacity > 0) {
+        TextBuffer view{buffer, buffer, capacity, 0};
+        size_t length = TerminatedLength(&view);
+        if (null) {
+            FUZZ_CHECK(length == 0);
+        } else if (nameLength < capacity) {
+            FUZZ_CHECK(length == nameLength);
+        } else {
+            FUZZ_CHECK(length == (capacity >= 2 ? capacity - 1 : 0));
+            if (length > 0)
+                FUZZ_CHECK(buffer[length - 1] == Ellipsis);
+            length = length > 0 ? length - 1 : 0;
+        }
+        for (size_t i = 0; i < length; i++)
+            FUZZ_CHECK(buffer[i] == static_cast<wchar_t>(static_cast<unsigned char>(name[i])));
+    }
+    // The library's results as winmm codes: three told apart, the rest an error.
+    int32_t result = static_cast<int32_t>(TakeUint32(input));
+    int32_t code = WinRtOpenErrorCode(result);
+    FUZZ_CHECK(code == (result == 4 ? 2 : result == 6 ? 11 : result == 7 ? 7 : 1));
+    delete[] buffer;
+    delete[] name;
+}
+
 // The wide text of a decimal number, as the program's texts begin.
 static std::wstring DecimalText(int64_t value)
 {
@@ -350,7 +495,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     uint8_t function = TakeByte(&input);
     size_t capacity = TakeByte(&input);
     size_t filled = TakeByte(&input);
-    switch (function % 8) {
+    switch (function % 11) {
     case 0: FuzzBoundedLength(&input, capacity); break;
     case 1: FuzzCopyBounded(&input, capacity); break;
     case 2: FuzzAppendBounded(&input, capacity, filled); break;
@@ -359,6 +504,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     case 5: FuzzFormatNoteName(&input); break;
     case 6: FuzzFormatKeyEntry(&input); break;
     case 7: FuzzFillKeyNames(&input); break;
+    case 8: FuzzAppendFitted(&input, capacity, filled); break;
+    case 9: FuzzBuildStatusText(&input, capacity); break;
+    case 10: FuzzWidenPortName(&input, capacity); break;
     }
     return 0;
 }
