@@ -121,6 +121,8 @@ bool ReadProcessUsage(DWORD processId, int linuxPid, ProcessUsage* usage)
     if (linuxPid <= 0 || !ReadProcFile(ProcPath(linuxPid, L"status"), &status))
         return false;
     usage->residentKiB = StatusValueKiB(status, "VmRSS:");
+    usage->anonymousKiB = StatusValueKiB(status, "RssAnon:");
+    usage->sharedKiB = StatusValueKiB(status, "RssShmem:");
     int descriptors = 0;
     WIN32_FIND_DATAW entry;
     HANDLE search = FindFirstFileW(ProcPath(linuxPid, L"fd\\*").c_str(), &entry);
@@ -139,9 +141,10 @@ std::string DescribeProcessUsage(const ProcessUsage& usage)
 {
     char text[256];
     snprintf(text, sizeof text,
-             "windows %d (%d with children), VmRSS %ld KiB, fds %d, GetGuiResources GDI %lu USER %lu, "
-             "GetProcessHandleCount %lu",
-             usage.topWindows, usage.allWindows, usage.residentKiB, usage.fileDescriptors,
+             "windows %d (%d with children), VmRSS %ld KiB (RssAnon %ld KiB, RssShmem %ld KiB), fds %d, "
+             "GetGuiResources GDI %lu USER %lu, GetProcessHandleCount %lu",
+             usage.topWindows, usage.allWindows, usage.residentKiB, usage.anonymousKiB, usage.sharedKiB,
+             usage.fileDescriptors,
              static_cast<unsigned long>(usage.gdiObjects), static_cast<unsigned long>(usage.userObjects),
              static_cast<unsigned long>(usage.handles));
     return text;

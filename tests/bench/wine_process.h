@@ -14,6 +14,8 @@ struct ProcessUsage {
     int topWindows = -1;       // top-level windows of the process, hidden ones included
     int allWindows = -1;       // those and all their descendants
     long residentKiB = -1;     // VmRSS
+    long anonymousKiB = -1;    // RssAnon: VmRSS less mapped files and shared memory
+    long sharedKiB = -1;       // RssShmem: shared memory (the device simulators' session among it)
     int fileDescriptors = -1;  // entries of /proc/<pid>/fd
     DWORD gdiObjects = 0;      // GetGuiResources (GR_GDIOBJECTS)
     DWORD userObjects = 0;     // GetGuiResources (GR_USEROBJECTS)
@@ -29,5 +31,6 @@ int LinuxPidOfWineProcess(const std::wstring& marker);
 // on the Linux side. False when /proc could not be read.
 bool ReadProcessUsage(DWORD processId, int linuxPid, ProcessUsage* usage);
 
-// One line for the output, e.g. "windows 3 (17 with children), VmRSS 21432 KiB, fds 41".
+// One line for the output, e.g. "windows 3 (17 with children), VmRSS 21432 KiB
+// (RssAnon 9120 KiB, RssShmem 2048 KiB), fds 41, ...".
 std::string DescribeProcessUsage(const ProcessUsage& usage);
