@@ -342,7 +342,7 @@ protected:
             Sleep(1);
         ASSERT_TRUE(flood->guardActive) << "the flood thread did not take the guard";
         ASSERT_TRUE(PostButtonCommand(dialog, MessageProbeCommand));
-        HWND popup = WaitForRunDialog(run, L"", dialog);
+        HWND popup = WaitForProbePopup(run, dialog);
         ASSERT_NE(nullptr, popup) << "no probe popup";
         // The main window answers injections under the popup: they are not MIDI.
         Inject(3);

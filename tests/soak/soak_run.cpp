@@ -14,6 +14,7 @@ const wchar_t* const KeyChangeCaption = L"キーの変更";
 const wchar_t* const DeviceErrorText =
     L"MIDI IN デバイスを設定できませんでした。\n"
     L"デバイスが存在しないか、他のアプリケーションがすでに使用している可能性があります。";
+const wchar_t* const ProbeRunningText = L"メッセージを調べます。\nMIDI メッセージを送ってください。";
 const wchar_t* const SaveFailedText =
     L"設定を保存できませんでした。\n"
     L"Virel.dat が読み取り専用になっているか、フォルダーへの書き込みが許可されていない可能性があります。";
@@ -193,6 +194,47 @@ HWND WaitForRunDialog(const SoakRun& run, const wchar_t* caption, HWND owner, DW
     if (dialog != nullptr && !WindowAnswers(dialog, timeoutMs))
         return nullptr;
     return dialog;
+}
+
+struct PopupSearch {
+    DWORD processId;
+    HWND owner;
+    HWND found;
+};
+
+static BOOL CALLBACK FindPopupProc(HWND window, LPARAM parameter)
+{
+    PopupSearch* search = reinterpret_cast<PopupSearch*>(parameter);
+    DWORD processId = 0;
+    GetWindowThreadProcessId(window, &processId);
+    if (processId != search->processId || GetWindow(window, GW_OWNER) != search->owner ||
+        ReadClassName(window) != L"#32770")
+        return TRUE;
+    for (const std::wstring& text : ReadChildTexts(window)) {
+        if (text == ProbeRunningText) {
+            search->found = window;
+            return FALSE;
+        }
+    }
+    return TRUE;
+}
+
+HWND FindProbePopup(const SoakRun& run, HWND owner)
+{
+    PopupSearch search = {run.process.processId, owner, nullptr};
+    EnumWindows(FindPopupProc, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+HWND WaitForProbePopup(const SoakRun& run, HWND owner, DWORD timeoutMs)
+{
+    DWORD start = GetTickCount();
+    for (;;) {
+        HWND popup = FindProbePopup(run, owner);
+        if (popup != nullptr || GetTickCount() - start >= timeoutMs)
+            return popup;
+        Sleep(5);
+    }
 }
 
 bool WaitForWindowDestroyed(HWND window, DWORD timeoutMs)

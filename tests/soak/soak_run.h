@@ -36,6 +36,7 @@ extern const wchar_t* const SettingsCaption;  // "Virel の設定"
 extern const wchar_t* const KeyChangeCaption; // "キーの変更"
 extern const wchar_t* const DeviceErrorText;  // the MIDI IN failure box
 extern const wchar_t* const SaveFailedText;   // the box of a failed save on Exit
+extern const wchar_t* const ProbeRunningText; // the message probe's first popup
 
 // The main window's private messages and the dialogs' command ids.
 const UINT TrayCallback = WM_APP + 100;
@@ -108,6 +109,10 @@ WindowQuery SoakWindowQuery(const SoakRun& run, const wchar_t* className, const 
 HWND FindRunDialog(const SoakRun& run, const wchar_t* caption, HWND owner = nullptr);
 HWND WaitForRunDialog(const SoakRun& run, const wchar_t* caption, HWND owner = nullptr,
                       DWORD timeoutMs = SoakStepTimeoutMs);
+// The message probe's running popup owned by `owner`, told by its text (a
+// message box has no caption either while it is being built), or null.
+HWND FindProbePopup(const SoakRun& run, HWND owner);
+HWND WaitForProbePopup(const SoakRun& run, HWND owner, DWORD timeoutMs = SoakStepTimeoutMs);
 // Waits until the window no longer exists.
 bool WaitForWindowDestroyed(HWND window, DWORD timeoutMs = SoakStepTimeoutMs);
 // The settings dialog, shown or not yet shown.
