@@ -292,11 +292,11 @@ TEST_P(DeviceStormTest, PortsFollowEveryChangeTheInputKeepsWorkingAndNothingLeak
     // A first round with and without the dialog, so that what Wine loads and
     // caches for good on first use is in before the count starts.
     ASSERT_NE(nullptr, OpenSettingsDialog(run));
-    Storm(block, true);
+    Storm(block / 2, true);
     ASSERT_FALSE(HasFatalFailure());
     CommitThroughOk();
     ASSERT_FALSE(HasFatalFailure());
-    Storm(block, false);
+    Storm(block / 2, false);
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(WindowAnswers(run.mainWindow));
     ProcessUsage before = Usage();

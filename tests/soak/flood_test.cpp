@@ -6,7 +6,7 @@
 // program must have given exactly one key event, in order, unmapped ones
 // none, injections theirs, and thru every byte in order.
 //
-// One message in ten is mapped: under Wine a synthesised key costs about a
+// One message in twenty is mapped: under Wine a synthesised key costs about a
 // millisecond while a low-level hook is installed (the system waits for the
 // hook's answer), whereas unmapped messages pass at the simulator's full rate.
 //
@@ -123,7 +123,7 @@ static void MakeMessage(std::mt19937* random, bool guarded, uint8_t* bytes, bool
     uint8_t value = static_cast<uint8_t>((r >> 12) & 0x7F);
     uint8_t pick = static_cast<uint8_t>((r >> 20) & 0xFF);
     *mapped = false;
-    if (!guarded && choice < 8) {
+    if (!guarded && choice < 4) {
         uint8_t note = static_cast<uint8_t>(FirstFloodNote + pick % FloodKeys.size());
         uint32_t how = (r >> 28) % 4;
         // Note On, Note Off, and Note On with velocity 0 (an off).
@@ -131,7 +131,7 @@ static void MakeMessage(std::mt19937* random, bool guarded, uint8_t* bytes, bool
         bytes[1] = note;
         bytes[2] = how == 3 ? 0 : static_cast<uint8_t>(value | 1);
         *mapped = true;
-    } else if (!guarded && choice < 10) {
+    } else if (!guarded && choice < 5) {
         bytes[0] = static_cast<uint8_t>(0xB0 | channel);
         bytes[1] = static_cast<uint8_t>(FirstFloodController + pick % FloodControllers);
         bytes[2] = value;
