@@ -258,8 +258,9 @@ TEST_P(CallFaultsTest, AtStartUp)
             ExpectMidiWorks(OpenInput(), when);
         ASSERT_FALSE(HasFatalFailure());
         outcomes.push_back(Outcome(call, !opened));
-        // Exit still with the failure: the shutdown path meets it too.
-        ASSERT_TRUE(ChooseExit(run)) << when;
+        // Exit still with the failure: the shutdown path meets it too. The
+        // menu's command straight away; the menu itself is tested elsewhere.
+        ASSERT_TRUE(PostMessageW(run.mainWindow, WM_COMMAND, 40001, 0)) << when;
         DWORD code = 1;
         ASSERT_TRUE(WaitForSoakExit(run, &code)) << when << ": did not end";
         EXPECT_EQ(0u, code) << when;
