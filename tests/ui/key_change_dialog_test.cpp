@@ -55,12 +55,12 @@ TEST_F(KeyChangeDialog, OpensOnTheFactoryEntryOfController64)
         EXPECT_EQ(window.left, (desktop.right - 421) / 2);
         EXPECT_EQ(window.top, (desktop.bottom - 195) / 2);
 
-        struct Spec {
+        struct ControlLayout {
             const wchar_t* className;
             const wchar_t* text;
             DWORD style;
             int x, y, width, height, id;
-        } specs[] = {
+        } layouts[] = {
             {L"Static", L"MIDI メッセージ :", 0x5000000C, 14, 15, 140, 17, 0},
             {L"Static", L"64. Hold 1", 0x5000010C, 131, 14, 270, 18, 0},
             {L"Static", L"アサイン キー(&A) :", 0x5000000C, 14, 51, 140, 17, 0},
@@ -76,19 +76,19 @@ TEST_F(KeyChangeDialog, OpensOnTheFactoryEntryOfController64)
         for (size_t i = 0; i < children.size(); ++i) {
             SCOPED_TRACE(testing::Message() << "control " << i + 1);
             HWND child = children[i];
-            EXPECT_EQ(ClassOf(child), specs[i].className);
-            if (specs[i].text != nullptr) {
-                EXPECT_EQ(TextOf(child), specs[i].text);
+            EXPECT_EQ(ClassOf(child), layouts[i].className);
+            if (layouts[i].text != nullptr) {
+                EXPECT_EQ(TextOf(child), layouts[i].text);
             }
-            EXPECT_EQ(static_cast<DWORD>(GetWindowLongW(child, GWL_STYLE)), specs[i].style);
-            EXPECT_EQ(GetDlgCtrlID(child), specs[i].id);
+            EXPECT_EQ(static_cast<DWORD>(GetWindowLongW(child, GWL_STYLE)), layouts[i].style);
+            EXPECT_EQ(GetDlgCtrlID(child), layouts[i].id);
             EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageW(child, WM_GETFONT, 0, 0)), NormalFont);
             RECT rect = ClientRectOf(child, dialog);
-            EXPECT_EQ(rect.left, specs[i].x);
-            EXPECT_EQ(rect.top, specs[i].y);
-            EXPECT_EQ(rect.right - rect.left, specs[i].width);
-            if (specs[i].height != 0) {
-                EXPECT_EQ(rect.bottom - rect.top, specs[i].height);
+            EXPECT_EQ(rect.left, layouts[i].x);
+            EXPECT_EQ(rect.top, layouts[i].y);
+            EXPECT_EQ(rect.right - rect.left, layouts[i].width);
+            if (layouts[i].height != 0) {
+                EXPECT_EQ(rect.bottom - rect.top, layouts[i].height);
             }
         }
         EXPECT_EQ(GetWindowLongW(children[1], GWL_EXSTYLE) & WS_EX_STATICEDGE, WS_EX_STATICEDGE);
@@ -128,6 +128,33 @@ TEST_F(KeyChangeDialog, OpensOnTheFactoryEntryOfController64)
         }
         PostCommand(dialog, 1300);
     }));
+}
+
+// The label mnemonics move the focus to the combo box after each; a button's
+// presses it (Alt+C: Cancel).
+TEST_F(KeyChangeDialog, MnemonicsMoveTheFocusAndPressTheButtons)
+{
+    ASSERT_TRUE(WithKeyChangeDialog(64, [](HWND, HWND dialog) {
+        HWND keys = KeyComboOf(dialog);
+        HWND polarities = PolarityComboOf(dialog);
+        struct Mnemonic {
+            BYTE key;
+            HWND target;
+        } mnemonics[] = {{'S', polarities}, {'A', keys}};
+        for (const Mnemonic& mnemonic : mnemonics) {
+            HoldKey(VK_MENU);
+            PressKey(mnemonic.key);
+            ReleaseKey(VK_MENU);
+            EXPECT_TRUE(WaitUntil([&] {
+                HWND focus = FocusedWindow();
+                return focus == mnemonic.target || IsChild(mnemonic.target, focus);
+            })) << mnemonic.key;
+        }
+        HoldKey(VK_MENU);
+        PressKey('C');
+        ReleaseKey(VK_MENU);
+    }));
+    EXPECT_EQ(PendingTable[64].key, NoPendingEdit);
 }
 
 TEST_F(KeyChangeDialog, LongestControllerNamesArriveWhole)

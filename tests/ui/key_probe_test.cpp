@@ -194,4 +194,18 @@ TEST_F(KeyProbe, PopupsIgnoreClicksEnterEscapeAndClose)
     EXPECT_EQ(result.polarity, 1);
 }
 
+// Alt+F4, the keyboard's way to close a window, closes no popup either; Alt,
+// still held when the popup ends, is the key found.
+TEST_F(KeyProbe, AltF4ClosesNoPopup)
+{
+    ProbeResult result = RunProbe([](HWND) {
+        HoldKey(VK_MENU);
+        PressKey(VK_F4);
+    });
+    ReleaseKey(VK_MENU);
+    ExpectPopup(result.first, Running);
+    EXPECT_FALSE(result.second.found);
+    EXPECT_EQ(result.key, VK_MENU);
+}
+
 }  // namespace

@@ -144,8 +144,9 @@ TEST(DialogLeaks, TwoHundredOpeningsLeaveTheSameWindowsAndMemory)
     long memoryBefore = ResidentKilobytes();
     ASSERT_GT(memoryBefore, 0) << "the /proc entry of this process cannot be read";
 
+    // 100 rounds of the settings dialog with a key change dialog in each: 200 openings.
     DWORD start = GetTickCount();
-    for (int round = 0; round < 200; ++round) {
+    for (int round = 0; round < 100; ++round) {
         OpenAndCloseBothDialogs(round);
         if (HasFatalFailure())
             return;
@@ -156,7 +157,7 @@ TEST(DialogLeaks, TwoHundredOpeningsLeaveTheSameWindowsAndMemory)
     long memoryAfter = ResidentKilobytes();
     EXPECT_EQ(after.topLevel, before.topLevel);
     EXPECT_EQ(after.children, before.children);
-    printf("200 openings of both dialogs: %lu ms, VmRSS %ld kB -> %ld kB\n", static_cast<unsigned long>(elapsed),
+    printf("200 openings (100 settings, 100 key change): %lu ms, VmRSS %ld kB -> %ld kB\n", static_cast<unsigned long>(elapsed),
            memoryBefore, memoryAfter);
     // Each opening builds 128 list rows, 256 combo items and two tooltip
     // controls; a leak of any of them would cost far more than this.

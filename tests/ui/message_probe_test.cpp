@@ -143,11 +143,16 @@ TEST_F(MessageProbe, TheLastMessageWithinThePopupWins)
 TEST_F(MessageProbe, ItsInputStaysInUseAndMapsAgainAfterwards)
 {
     ProbeView view;
+    std::vector<std::string> probeCalls;
+    std::wstring statusBefore(StatusText);
     ASSERT_TRUE(RunSettingsDialog([&](HWND dialog) {
+        size_t callsBefore = SimPortCallTexts().size();
         view = RunProbe(dialog, [&](HWND) {
             EXPECT_TRUE(SimSendMidi(SimInputs()[0], {0xB0, 1, 1}));
             EXPECT_TRUE(SimWaitDelivered());
         });
+        std::vector<std::string> calls = SimPortCallTexts();
+        probeCalls.assign(calls.begin() + static_cast<long>(callsBefore), calls.end());
         ClearRecordedInput();
         // The pedal now drives Shift through the input the probe opened.
         EXPECT_TRUE(SimSendMidi(SimInputs()[0], {0xB0, 64, 127}));
@@ -163,6 +168,12 @@ TEST_F(MessageProbe, ItsInputStaysInUseAndMapsAgainAfterwards)
     EXPECT_TRUE(events[1].up);
     EXPECT_EQ(view.selected, 1);
     EXPECT_EQ(LearnedMessage, 1);
+    // The probe closes the input and opens it again itself: no thru
+    // connection, and the tooltip text is left as it was.
+    EXPECT_EQ(probeCalls, (std::vector<std::string>{"midiInReset(0)=0", "midiInClose(0)=0", "midiInOpen(0)=0",
+                                                    "midiInStart(0)=0"}))
+        << SimLogText();
+    EXPECT_EQ(std::wstring(StatusText), statusBefore);
 }
 
 TEST_F(MessageProbe, NothingSentBringsTheSecondPopupAndLeavesTheList)

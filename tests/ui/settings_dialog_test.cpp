@@ -67,7 +67,7 @@ TEST_F(SettingsDialog, OpensOnTheSelectedRowAtTheTopOfTheView)
 }
 
 
-struct ControlSpec {
+struct ControlLayout {
     const wchar_t* className;
     const wchar_t* text;  // null: not compared (the combo boxes, the list)
     DWORD style;
@@ -75,28 +75,28 @@ struct ControlSpec {
     int id;
 };
 
-void ExpectControls(HWND dialog, const std::vector<ControlSpec>& specs)
+void ExpectControls(HWND dialog, const std::vector<ControlLayout>& layouts)
 {
     std::vector<HWND> children = ChildrenOf(dialog);
-    ASSERT_EQ(children.size(), specs.size());
-    for (size_t i = 0; i < specs.size(); ++i) {
-        const ControlSpec& spec = specs[i];
+    ASSERT_EQ(children.size(), layouts.size());
+    for (size_t i = 0; i < layouts.size(); ++i) {
+        const ControlLayout& layout = layouts[i];
         HWND child = children[i];
         SCOPED_TRACE(testing::Message() << "control " << i + 1);
-        EXPECT_EQ(ClassOf(child), spec.className);
-        if (spec.text != nullptr) {
-            EXPECT_EQ(TextOf(child), spec.text);
+        EXPECT_EQ(ClassOf(child), layout.className);
+        if (layout.text != nullptr) {
+            EXPECT_EQ(TextOf(child), layout.text);
         }
         // Disabled state and the scroll bars the list adds for itself are not part of the creation style.
-        EXPECT_EQ(static_cast<DWORD>(GetWindowLongW(child, GWL_STYLE)) & ~(WS_DISABLED | WS_VSCROLL | WS_HSCROLL), spec.style);
-        EXPECT_EQ(GetDlgCtrlID(child), spec.id);
+        EXPECT_EQ(static_cast<DWORD>(GetWindowLongW(child, GWL_STYLE)) & ~(WS_DISABLED | WS_VSCROLL | WS_HSCROLL), layout.style);
+        EXPECT_EQ(GetDlgCtrlID(child), layout.id);
         EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageW(child, WM_GETFONT, 0, 0)), NormalFont);
         RECT rect = ClientRectOf(child, dialog);
-        EXPECT_EQ(rect.left, spec.x);
-        EXPECT_EQ(rect.top, spec.y);
-        EXPECT_EQ(rect.right - rect.left, spec.width);
-        if (spec.className != std::wstring(L"ComboBoxEx32")) {
-            EXPECT_EQ(rect.bottom - rect.top, spec.height);
+        EXPECT_EQ(rect.left, layout.x);
+        EXPECT_EQ(rect.top, layout.y);
+        EXPECT_EQ(rect.right - rect.left, layout.width);
+        if (layout.className != std::wstring(L"ComboBoxEx32")) {
+            EXPECT_EQ(rect.bottom - rect.top, layout.height);
         }
     }
 }
@@ -181,6 +181,44 @@ TEST_F(SettingsDialog, BuildsEveryControlInTabOrder)
 }
 
 
+// Tab walks the controls in the order they were made, and the mnemonic of a
+// label moves the focus to the control after it.
+TEST_F(SettingsDialog, TabAndMnemonicsFollowTheControlOrder)
+{
+    ASSERT_TRUE(RunSettingsDialog([&](HWND dialog) {
+        HWND inner[3] = {GetWindow(InDeviceCombo, GW_CHILD), GetWindow(OutDeviceCombo, GW_CHILD),
+                         GetWindow(MessageTypeCombo, GW_CHILD)};
+        const HWND order[] = {GetDlgItem(dialog, 1000), GetDlgItem(dialog, 1100), GetDlgItem(dialog, 1200),
+                              GetDlgItem(dialog, 1300), inner[0], inner[1], inner[2], MessageList};
+        ASSERT_EQ(FocusedWindow(), MessageList);
+        for (HWND next : order) {
+            PressKey(VK_TAB);
+            EXPECT_TRUE(WaitUntil([&] { return FocusedWindow() == next; })) << TextOf(next);
+        }
+        struct Mnemonic {
+            BYTE key;
+            HWND target;
+        } mnemonics[] = {{'T', MessageTypeCombo}, {'D', InDeviceCombo}, {'O', OutDeviceCombo}};
+        // The order matters: "&OK" shares O with the MIDI OUT label, and the
+        // dialog manager takes the first control after the focus that has it.
+        for (const Mnemonic& mnemonic : mnemonics) {
+            HoldKey(VK_MENU);
+            PressKey(mnemonic.key);
+            ReleaseKey(VK_MENU);
+            // The ComboBoxEx control or the combo box inside it.
+            EXPECT_TRUE(WaitUntil([&] {
+                HWND focus = FocusedWindow();
+                return focus == mnemonic.target || IsChild(mnemonic.target, focus);
+            })) << mnemonic.key;
+        }
+        // A button's mnemonic presses it: Alt+C is Cancel.
+        HoldKey(VK_MENU);
+        PressKey('C');
+        ReleaseKey(VK_MENU);
+        EXPECT_TRUE(WaitGone(dialog));
+    }));
+}
+
 TEST_F(SettingsDialog, RowsNearTheEndShowTheLastPage)
 {
     for (int32_t selected : {127, 255}) {
@@ -230,6 +268,56 @@ TEST_F(SettingsDialog, WithoutSelectionMarkChangeKeyAsksForARow)
         PressCloseBox(dialog);
     }));
     EXPECT_EQ(SelectedMessage, -1);
+}
+
+// SelectedMessage values no list has (only a fault elsewhere could make
+// them): the dialog opens and works without reading or writing outside a
+// table. 300 is type 2 row 44, -129 type -1 row -1.
+TEST_F(SettingsDialog, SelectionsOutsideTheListsTouchNoTable)
+{
+    for (int32_t selected : {300, -129}) {
+        SCOPED_TRACE(selected);
+        ResetProgramState();
+        SelectedMessage = selected;
+        std::wstring header, keyCell, messageShown = L"?";
+        int type = -2, mark = -2, keyShown = -2;
+        ASSERT_TRUE(RunSettingsDialog([&](HWND dialog) {
+            header = ListHeader(MessageList, 0);
+            keyCell = ListCell(MessageList, 64, 1);
+            type = ComboSelection(MessageTypeCombo);
+            mark = ListSelectionMark(MessageList);
+            PostCommand(dialog, 1100);
+            if (mark == -1) {
+                HWND box = WaitForDialog(L"キー変更", dialog);
+                ASSERT_NE(box, nullptr);
+                PostClose(box);
+                ASSERT_TRUE(WaitGone(box));
+            } else {
+                HWND keyChange = WaitForDialog(L"キーの変更", dialog);
+                ASSERT_NE(keyChange, nullptr);
+                messageShown = TextOf(ChildrenOf(keyChange)[1]);
+                keyShown = ComboSelection(KeyComboOf(keyChange));
+                SendMessageW(KeyComboOf(keyChange), CB_SETCURSEL, 65, 0);
+                PostCommand(keyChange, 1200);
+                ASSERT_TRUE(WaitGone(keyChange));
+            }
+            Sync(dialog);
+            for (int e = 0; e < MessageCount; ++e)
+                EXPECT_EQ(PendingTable[e].key, NoPendingEdit) << e;
+            PostCommand(dialog, 1200);
+        }));
+        EXPECT_EQ(header, L"") << "no list is filled for such a type";
+        EXPECT_EQ(keyCell, L"");
+        EXPECT_EQ(type, -1);
+        if (selected == 300) {
+            EXPECT_EQ(mark, 44);
+            EXPECT_EQ(messageShown, L"") << "a row the list does not have reads as empty";
+            EXPECT_EQ(keyShown, -1);
+        } else {
+            EXPECT_EQ(mark, -1);
+        }
+        EXPECT_EQ(ReadMappingEntry(64).key, 16) << "OK committed nothing";
+    }
 }
 
 TEST_F(SettingsDialog, ChangingTheTypeKeepsTheRow)

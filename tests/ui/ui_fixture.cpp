@@ -134,9 +134,13 @@ static std::vector<HWND> ProgramTopWindows()
 }
 
 // Closes what a driver left open: the enabled dialogs on top first; popups
-// end by their own timer.
+// end by their own timer. A dialog the driver has ended is given time to go
+// first, so that nothing here races with a regular ending.
 static void CloseLeftovers(const std::atomic<bool>& done)
 {
+    DWORD start = GetTickCount();
+    while (!done && GetTickCount() - start < 3000)
+        Sleep(5);
     while (!done) {
         for (HWND window : ProgramTopWindows()) {
             if (IsWindowVisible(window) && IsWindowEnabled(window) && ClassOf(window) == L"#32770")
