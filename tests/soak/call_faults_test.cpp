@@ -206,7 +206,8 @@ protected:
         outcome.append(" (").append(std::to_string(CallsMade(call))).append(")");
         return outcome;
     }
-    void Report(const char* phase, const std::vector<std::string>& outcomes, int boxesShown)
+    void Report(const char* phase, const std::string& tried, const std::vector<std::string>& outcomes,
+                int boxesShown)
     {
         std::string line;
         for (const std::string& outcome : outcomes) {
@@ -214,10 +215,10 @@ protected:
                 line.append(", ");
             line.append(outcome);
         }
-        SoakReport("faults %s (%s): %zu calls failing in turn, each time still running and answering "
-                   "InjectMappingMessage; MIDI IN error box exactly where the input did not open (%d times); "
-                   "call, box or not, (times the failing call was made): %s",
-                   phase, label, outcomes.size(), boxesShown, line.c_str());
+        SoakReport("faults %s (%s): %s, each time still running and answering InjectMappingMessage; MIDI IN "
+                   "error box exactly where the input did not open (%d times); call, box or not, (times the "
+                   "failing call was made): %s",
+                   phase, label, tried.c_str(), boxesShown, line.c_str());
     }
 
     bool library = false;
@@ -269,7 +270,7 @@ TEST_P(CallFaultsTest, AtStartUp)
         StopSoakRun(&run);
         SimClearFailures();
     }
-    Report("at start-up", outcomes, boxesShown);
+    Report("at start-up", std::to_string(outcomes.size()) + " calls failing in turn", outcomes, boxesShown);
 }
 
 TEST_P(CallFaultsTest, DuringADeviceChange)
@@ -303,7 +304,8 @@ TEST_P(CallFaultsTest, DuringADeviceChange)
         Recover(when);
         ASSERT_FALSE(HasFatalFailure());
     }
-    Report("during a device change", outcomes, boxesShown);
+    Report("during a device change", std::to_string(outcomes.size()) + " calls failing in turn", outcomes,
+           boxesShown);
 }
 
 // The probe itself calls only the input's reset, close, open and start (or
@@ -399,7 +401,10 @@ TEST_P(CallFaultsTest, DuringAMessageProbe)
         Recover(when);
         ASSERT_FALSE(HasFatalFailure());
     }
-    Report("during a message probe", outcomes, boxesShown);
+    Report("during a message probe",
+           "the probe's own " + std::to_string(probeCalls.size()) + " calls failing in turn, the other " +
+               std::to_string(others.size()) + " all at once",
+           outcomes, boxesShown);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothBackEnds, CallFaultsTest, testing::Values(false, true),
