@@ -1,0 +1,151 @@
+// What a process holds, read from outside; see wine_process.h.
+#include "tests/bench/wine_process.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+// A small file of /proc, read whole. Its size shows as 0, so it is read to the end.
+static bool ReadProcFile(const std::wstring& path, std::string* content)
+{
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    content->clear();
+    char buffer[4096];
+    DWORD got = 0;
+    while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0)
+        content->append(buffer, got);
+    CloseHandle(file);
+    return true;
+}
+
+static std::wstring ProcPath(int linuxPid, const wchar_t* leaf)
+{
+    return L"Z:\\proc\\" + std::to_wstring(linuxPid) + L"\\" + leaf;
+}
+
+static std::wstring Lowered(std::wstring text)
+{
+    for (wchar_t& c : text)
+        c = static_cast<wchar_t>(towlower(c));
+    return text;
+}
+
+int LinuxPidOfWineProcess(const std::wstring& marker)
+{
+    std::wstring wanted = Lowered(marker);
+    int found = 0;
+    int matches = 0;
+    WIN32_FIND_DATAW entry;
+    HANDLE search = FindFirstFileW(L"Z:\\proc\\*", &entry);
+    if (search == INVALID_HANDLE_VALUE)
+        return 0;
+    do {
+        int pid = _wtoi(entry.cFileName);
+        if (pid <= 0)
+            continue;
+        std::string bytes;
+        if (!ReadProcFile(ProcPath(pid, L"cmdline"), &bytes) || bytes.empty())
+            continue;
+        // The arguments are separated by NULs; Wine puts the Windows path of
+        // the exe there, in the Unix code page (UTF-8).
+        for (char& c : bytes) {
+            if (c == 0)
+                c = ' ';
+        }
+        int length = MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
+        std::wstring line(length, L'\0');
+        MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), &line[0], length);
+        if (Lowered(line).find(wanted) != std::wstring::npos) {
+            found = pid;
+            matches++;
+        }
+    } while (FindNextFileW(search, &entry));
+    FindClose(search);
+    return matches == 1 ? found : 0;
+}
+
+struct WindowCount {
+    DWORD processId;
+    int top;
+    int all;
+};
+
+static BOOL CALLBACK CountChild(HWND, LPARAM parameter)
+{
+    reinterpret_cast<WindowCount*>(parameter)->all++;
+    return TRUE;
+}
+
+static BOOL CALLBACK CountTop(HWND window, LPARAM parameter)
+{
+    WindowCount* count = reinterpret_cast<WindowCount*>(parameter);
+    DWORD processId = 0;
+    GetWindowThreadProcessId(window, &processId);
+    if (processId != count->processId)
+        return TRUE;
+    count->top++;
+    count->all++;
+    // EnumChildWindows walks every descendant, not only the direct children.
+    EnumChildWindows(window, CountChild, parameter);
+    return TRUE;
+}
+
+static long StatusValueKiB(const std::string& status, const char* name)
+{
+    const char* line = strstr(status.c_str(), name);
+    if (line == nullptr)
+        return -1;
+    return strtol(line + strlen(name), nullptr, 10);
+}
+
+bool ReadProcessUsage(DWORD processId, int linuxPid, ProcessUsage* usage)
+{
+    *usage = ProcessUsage();
+    WindowCount count = {processId, 0, 0};
+    EnumWindows(CountTop, reinterpret_cast<LPARAM>(&count));
+    usage->topWindows = count.top;
+    usage->allWindows = count.all;
+
+    HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, processId);
+    if (process != nullptr) {
+        usage->gdiObjects = GetGuiResources(process, GR_GDIOBJECTS);
+        usage->userObjects = GetGuiResources(process, GR_USEROBJECTS);
+        GetProcessHandleCount(process, &usage->handles);
+        CloseHandle(process);
+    }
+
+    std::string status;
+    if (linuxPid <= 0 || !ReadProcFile(ProcPath(linuxPid, L"status"), &status))
+        return false;
+    usage->residentKiB = StatusValueKiB(status, "VmRSS:");
+    usage->anonymousKiB = StatusValueKiB(status, "RssAnon:");
+    usage->sharedKiB = StatusValueKiB(status, "RssShmem:");
+    int descriptors = 0;
+    WIN32_FIND_DATAW entry;
+    HANDLE search = FindFirstFileW(ProcPath(linuxPid, L"fd\\*").c_str(), &entry);
+    if (search == INVALID_HANDLE_VALUE)
+        return false;
+    do {
+        if (wcscmp(entry.cFileName, L".") != 0 && wcscmp(entry.cFileName, L"..") != 0)
+            descriptors++;
+    } while (FindNextFileW(search, &entry));
+    FindClose(search);
+    usage->fileDescriptors = descriptors;
+    return usage->residentKiB >= 0;
+}
+
+std::string DescribeProcessUsage(const ProcessUsage& usage)
+{
+    char text[256];
+    snprintf(text, sizeof text,
+             "windows %d (%d with children), VmRSS %ld KiB (RssAnon %ld KiB, RssShmem %ld KiB), fds %d, "
+             "GetGuiResources GDI %lu USER %lu, GetProcessHandleCount %lu",
+             usage.topWindows, usage.allWindows, usage.residentKiB, usage.anonymousKiB, usage.sharedKiB,
+             usage.fileDescriptors,
+             static_cast<unsigned long>(usage.gdiObjects), static_cast<unsigned long>(usage.userObjects),
+             static_cast<unsigned long>(usage.handles));
+    return text;
+}

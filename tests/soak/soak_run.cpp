@@ -1,0 +1,367 @@
+// The shared ground of the soak and fault tests; see soak_run.h.
+#include "tests/soak/soak_run.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+
+#include "tests/bench/remote_controls.h"
+#include "tests/bench/wine_process.h"
+
+const wchar_t* const ProgramCaption = L"Virel v2.2";
+const wchar_t* const SettingsCaption = L"Virel の設定";
+const wchar_t* const KeyChangeCaption = L"キーの変更";
+const wchar_t* const DeviceErrorText =
+    L"MIDI IN デバイスを設定できませんでした。\n"
+    L"デバイスが存在しないか、他のアプリケーションがすでに使用している可能性があります。";
+const wchar_t* const ProbeRunningText = L"メッセージを調べます。\nMIDI メッセージを送ってください。";
+const wchar_t* const SaveFailedText =
+    L"設定を保存できませんでした。\n"
+    L"Virel.dat が読み取り専用になっているか、フォルダーへの書き込みが許可されていない可能性があります。";
+
+static double ScaleFactor()
+{
+    static double factor = -1;
+    if (factor < 0) {
+        const char* text = std::getenv("VIREL_SOAK_SCALE");
+        factor = text != nullptr && atof(text) > 0 ? atof(text) : 1.0;
+    }
+    return factor;
+}
+
+size_t Scaled(size_t count)
+{
+    double scaled = static_cast<double>(count) * ScaleFactor();
+    return scaled < 1 ? 1 : static_cast<size_t>(scaled);
+}
+
+size_t SoakRounds()
+{
+    return ScaleFactor() < 2 ? 1 : static_cast<size_t>(ScaleFactor());
+}
+
+size_t ScaledWithinRound(size_t count)
+{
+    double scaled = static_cast<double>(count) * (ScaleFactor() < 1 ? ScaleFactor() : 1.0);
+    return scaled < 1 ? 1 : static_cast<size_t>(scaled);
+}
+
+void SoakReport(const char* format, ...)
+{
+    va_list arguments;
+    va_start(arguments, format);
+    fputs("soak: ", stdout);
+    vprintf(format, arguments);
+    fputc('\n', stdout);
+    va_end(arguments);
+    fflush(stdout);
+}
+
+std::vector<KeyEvent> KeyEventsOf(const std::vector<RecordedInput>& recorded, const std::vector<uint32_t>& keys)
+{
+    std::vector<KeyEvent> events;
+    for (const RecordedInput& input : recorded) {
+        if (input.device != InputDevice::Keyboard)
+            continue;
+        for (uint32_t key : keys) {
+            if (input.vkCode == key) {
+                events.push_back({input.vkCode, input.up});
+                break;
+            }
+        }
+    }
+    return events;
+}
+
+std::string DescribeKeyEvents(const std::vector<KeyEvent>& events, size_t from, size_t count)
+{
+    std::string text;
+    for (size_t i = from; i < events.size() && i < from + count; i++) {
+        char item[32];
+        snprintf(item, sizeof item, "%s0x%02X %s", text.empty() ? "" : ", ", static_cast<unsigned>(events[i].vk),
+                 events[i].up ? "up" : "down");
+        text += item;
+    }
+    return text.empty() ? "(none)" : text;
+}
+
+StreamComparison CompareStreams(const std::vector<KeyEvent>& expected, const std::vector<KeyEvent>& seen)
+{
+    StreamComparison comparison;
+    comparison.expected = expected.size();
+    comparison.seen = seen.size();
+    // Per kind of event: how many of each were expected and seen.
+    std::vector<long> balance(512, 0);
+    for (const KeyEvent& event : expected)
+        balance[(event.vk & 0xFF) * 2 + (event.up ? 1 : 0)]++;
+    for (const KeyEvent& event : seen)
+        balance[(event.vk & 0xFF) * 2 + (event.up ? 1 : 0)]--;
+    for (long difference : balance) {
+        if (difference > 0)
+            comparison.lost += static_cast<size_t>(difference);
+        else
+            comparison.doubled += static_cast<size_t>(-difference);
+    }
+    size_t common = expected.size() < seen.size() ? expected.size() : seen.size();
+    for (size_t i = 0; i < common; i++) {
+        if (!(expected[i] == seen[i])) {
+            if (comparison.firstDifference == SIZE_MAX)
+                comparison.firstDifference = i;
+            if (comparison.lost == 0 && comparison.doubled == 0)
+                comparison.outOfOrder++;
+        }
+    }
+    if (comparison.firstDifference == SIZE_MAX && expected.size() != seen.size())
+        comparison.firstDifference = common;
+    return comparison;
+}
+
+bool PrepareSoakRun(SoakRun* run, bool withLibrary, const std::string* settingsFile)
+{
+    run->folder = SimPrepareRunFolder(withLibrary);
+    if (run->folder.empty())
+        return false;
+    if (run->directory.empty())
+        run->directory = run->folder;
+    if (settingsFile != nullptr && !WriteFileBytes(JoinPath(run->folder, L"Virel.dat"), *settingsFile))
+        return false;
+    return true;
+}
+
+bool LaunchSoakRun(SoakRun* run)
+{
+    run->linuxPid = 0;
+    const std::wstring& directory = run->directory.empty() ? run->folder : run->directory;
+    if (!StartProcessIn(JoinPath(run->folder, L"Virel.exe"), directory, &run->process))
+        return false;
+    run->mainWindow = WaitForVirelMainWindow(run->process.processId, SoakStartTimeoutMs);
+    return run->mainWindow != nullptr;
+}
+
+void StopSoakRun(SoakRun* run)
+{
+    EndProcess(&run->process);
+    run->mainWindow = nullptr;
+    run->linuxPid = 0;
+}
+
+void FinishSoakRun(SoakRun* run)
+{
+    StopSoakRun(run);
+    if (!run->folder.empty())
+        SimRemoveRunFolder(run->folder);
+    run->folder.clear();
+    run->directory.clear();
+}
+
+int SoakRunLinuxPid(SoakRun* run)
+{
+    if (run->linuxPid == 0) {
+        // The folder's name is unique to this run; the exe's path follows it.
+        std::wstring name = run->folder.substr(run->folder.find_last_of(L'\\') + 1);
+        run->linuxPid = LinuxPidOfWineProcess(name + L"\\Virel.exe");
+    }
+    return run->linuxPid;
+}
+
+WindowQuery SoakWindowQuery(const SoakRun& run, const wchar_t* className, const wchar_t* caption)
+{
+    WindowQuery query;
+    query.className = className;
+    query.caption = caption;
+    query.processId = run.process.processId;
+    return query;
+}
+
+static WindowQuery DialogQuery(const SoakRun& run, const wchar_t* caption, HWND owner)
+{
+    WindowQuery query = SoakWindowQuery(run, L"#32770", caption);
+    query.owner = owner;
+    query.visibleOnly = false;
+    return query;
+}
+
+HWND FindRunDialog(const SoakRun& run, const wchar_t* caption, HWND owner)
+{
+    return FindTopWindow(DialogQuery(run, caption, owner));
+}
+
+HWND WaitForRunDialog(const SoakRun& run, const wchar_t* caption, HWND owner, DWORD timeoutMs)
+{
+    HWND dialog = WaitForTopWindow(DialogQuery(run, caption, owner), timeoutMs);
+    // The caption is set while the dialog is being built; a sent message is
+    // answered only from its loop, once it is complete.
+    if (dialog != nullptr && !WindowAnswers(dialog, timeoutMs))
+        return nullptr;
+    return dialog;
+}
+
+struct PopupSearch {
+    DWORD processId;
+    HWND owner;
+    HWND found;
+};
+
+static BOOL CALLBACK FindPopupProc(HWND window, LPARAM parameter)
+{
+    PopupSearch* search = reinterpret_cast<PopupSearch*>(parameter);
+    DWORD processId = 0;
+    GetWindowThreadProcessId(window, &processId);
+    if (processId != search->processId || GetWindow(window, GW_OWNER) != search->owner ||
+        ReadClassName(window) != L"#32770")
+        return TRUE;
+    for (const std::wstring& text : ReadChildTexts(window)) {
+        if (text == ProbeRunningText) {
+            search->found = window;
+            return FALSE;
+        }
+    }
+    return TRUE;
+}
+
+HWND FindProbePopup(const SoakRun& run, HWND owner)
+{
+    PopupSearch search = {run.process.processId, owner, nullptr};
+    EnumWindows(FindPopupProc, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+HWND WaitForProbePopup(const SoakRun& run, HWND owner, DWORD timeoutMs)
+{
+    DWORD start = GetTickCount();
+    for (;;) {
+        HWND popup = FindProbePopup(run, owner);
+        if (popup != nullptr || GetTickCount() - start >= timeoutMs)
+            return popup;
+        Sleep(5);
+    }
+}
+
+bool WaitForWindowDestroyed(HWND window, DWORD timeoutMs)
+{
+    DWORD start = GetTickCount();
+    while (IsWindow(window)) {
+        if (GetTickCount() - start >= timeoutMs)
+            return false;
+        Sleep(5);
+    }
+    return true;
+}
+
+HWND FindSettingsDialog(const SoakRun& run)
+{
+    return FindRunDialog(run, SettingsCaption);
+}
+
+HWND WaitForSettingsDialog(const SoakRun& run, DWORD timeoutMs)
+{
+    return WaitForRunDialog(run, SettingsCaption, nullptr, timeoutMs);
+}
+
+HWND OpenSettingsDialog(const SoakRun& run)
+{
+    HWND dialog = FindSettingsDialog(run);
+    if (dialog != nullptr)
+        return dialog;
+    PostMessageW(run.mainWindow, TrayCallback, 0, WM_LBUTTONDOWN);
+    return WaitForSettingsDialog(run);
+}
+
+bool CloseSettingsDialogBox(const SoakRun& run)
+{
+    HWND dialog = WaitForSettingsDialog(run);
+    if (dialog == nullptr)
+        return false;
+    PostClose(dialog);
+    return WaitForWindowDestroyed(dialog);
+}
+
+bool ChooseExit(const SoakRun& run)
+{
+    PostMessageW(run.mainWindow, TrayCallback, 0, WM_RBUTTONDOWN);
+    HWND menu = WaitForTopWindow(SoakWindowQuery(run, L"#32768", nullptr), SoakStepTimeoutMs);
+    if (menu == nullptr)
+        return false;
+    // The item's mnemonic, as a user types it with the menu open.
+    PostMessageW(menu, WM_CHAR, L'x', 0);
+    return true;
+}
+
+bool WaitForSoakExit(const SoakRun& run, DWORD* exitCode, DWORD timeoutMs)
+{
+    return WaitForProcessExit(run.process, timeoutMs, exitCode);
+}
+
+std::vector<KeyEvent> InjectAndCollect(const SoakRun& run, uint32_t index, int pairs, const std::vector<uint32_t>& keys,
+                                       size_t expectedEvents)
+{
+    ClearRecordedInput();
+    for (int i = 0; i < pairs; i++) {
+        PostMessageW(run.mainWindow, InjectMapping, index, 1);
+        PostMessageW(run.mainWindow, InjectMapping, index, 0);
+    }
+    DWORD start = GetTickCount();
+    while (KeyEventsOf(RecordedInputs(), keys).size() < expectedEvents && GetTickCount() - start < SoakStepTimeoutMs)
+        Sleep(5);
+    // Whatever else came is in by the time the marker is.
+    SyncRecordedInput(SoakStepTimeoutMs);
+    return KeyEventsOf(RecordedInputs(), keys);
+}
+
+static void WatchBoxes(BoxWatch* watch, DWORD processId)
+{
+    WindowQuery query;
+    query.className = L"#32770";
+    query.caption = ProgramCaption;
+    query.processId = processId;
+    while (!watch->stop.load()) {
+        HWND box = FindTopWindow(query);
+        if (box == nullptr) {
+            Sleep(10);
+            continue;
+        }
+        SeenBox seen = {ReadMessageBoxText(box), GetWindow(box, GW_OWNER), GetTickCount64()};
+        {
+            std::lock_guard<std::mutex> hold(watch->lock);
+            watch->boxes.push_back(seen);
+        }
+        PostClose(box);
+        WaitForWindowGone(box, SoakStepTimeoutMs);
+    }
+}
+
+void StartBoxWatch(BoxWatch* watch, DWORD processId)
+{
+    watch->stop = false;
+    watch->thread = std::thread(WatchBoxes, watch, processId);
+}
+
+void StopBoxWatch(BoxWatch* watch)
+{
+    watch->stop = true;
+    if (watch->thread.joinable())
+        watch->thread.join();
+}
+
+std::vector<SeenBox> TakeBoxes(BoxWatch* watch)
+{
+    std::lock_guard<std::mutex> hold(watch->lock);
+    std::vector<SeenBox> boxes;
+    boxes.swap(watch->boxes);
+    return boxes;
+}
+
+bool WaitForBoxes(BoxWatch* watch, size_t count, DWORD timeoutMs)
+{
+    DWORD start = GetTickCount();
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> hold(watch->lock);
+            if (watch->boxes.size() >= count)
+                return true;
+        }
+        if (GetTickCount() - start >= timeoutMs)
+            return false;
+        Sleep(10);
+    }
+}
