@@ -17,6 +17,8 @@ interactive=1
 trap virel_wine_stop EXIT
 virel_display_start
 virel_wine_start
+# Wine draws the caption buttons with Marlett, which it does not register by itself.
+cp /usr/share/wine/fonts/marlett.ttf "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
 
 mkdir -p "$root/run"
 cd "$root/run"
