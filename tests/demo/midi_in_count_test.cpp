@@ -12,6 +12,7 @@
 
 #include "tests/bench/sim_control.h"
 #include "tests/bench/unix_command.h"
+#include "tests/bench/virel_process.h"
 
 namespace {
 
@@ -53,37 +54,11 @@ std::string RunCounter(const char* unixEnvironment)
                        &output);
         return output;
     }
-    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-    HANDLE readEnd = nullptr, writeEnd = nullptr;
-    if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0))
+    std::string output;
+    DWORD exitCode = 1;
+    if (!RunCapturingOutput(TestFolder() + L"\\midi_in_count.exe", L"", TestFolder(), 30000, &output, &exitCode) ||
+        exitCode != 0)
         return "<cannot run>";
-    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
-    std::wstring exe = TestFolder() + L"\\midi_in_count.exe";
-    std::wstring commandLine = L"\"" + exe + L"\"";
-    std::vector<wchar_t> writable(commandLine.begin(), commandLine.end());
-    writable.push_back(0);
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdOutput = writeEnd;
-    startup.hStdError = writeEnd;
-    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    PROCESS_INFORMATION info = {};
-    BOOL started = CreateProcessW(exe.c_str(), writable.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                                  TestFolder().c_str(), &startup, &info);
-    CloseHandle(writeEnd);
-    std::string output = "<cannot run>";
-    if (started) {
-        output.clear();
-        char buffer[256];
-        DWORD got = 0;
-        while (ReadFile(readEnd, buffer, sizeof buffer, &got, nullptr) && got > 0)
-            output.append(buffer, got);
-        WaitForSingleObject(info.hProcess, 30000);
-        CloseHandle(info.hProcess);
-        CloseHandle(info.hThread);
-    }
-    CloseHandle(readEnd);
     return output;
 }
 

@@ -104,7 +104,22 @@ TEST(DISABLED_Screenshots, Take)
     ShowDeviceError(MainWindow);
     errorShot.join();
 
-    // The tray menu, as a right click on the icon opens it.
+    // The tray menu, as a right click on the icon opens it. Wine makes the
+    // menu window too narrow for the first item and cuts it at the right
+    // edge; the picture is taken from the same menu drawn with room to
+    // spare, its first item followed by ideographic spaces, which draw
+    // nothing, and the item's own text is put back afterwards.
+    wchar_t itemText[64] = {};
+    MENUITEMINFOW item = {};
+    item.cbSize = sizeof item;
+    item.fMask = MIIM_STRING;
+    item.dwTypeData = itemText;
+    item.cch = 64;
+    ASSERT_TRUE(GetMenuItemInfoW(TrayMenu, 0, TRUE, &item));
+    std::wstring original = itemText;
+    std::wstring roomy = original + L"\u3000\u3000";
+    item.dwTypeData = &roomy[0];
+    ASSERT_TRUE(SetMenuItemInfoW(TrayMenu, 0, TRUE, &item));
     SetCursorPos(900, 700);
     std::thread menuShot([] {
         WindowQuery query;
@@ -118,6 +133,8 @@ TEST(DISABLED_Screenshots, Take)
     });
     SendMessageW(MainWindow, TrayCallbackMessage, 1, WM_RBUTTONDOWN);
     menuShot.join();
+    item.dwTypeData = &original[0];
+    EXPECT_TRUE(SetMenuItemInfoW(TrayMenu, 0, TRUE, &item));
 }
 
 }  // namespace
