@@ -29,7 +29,22 @@ std::wstring LongText()
     return text;
 }
 
-class NotepadReadBackTest : public ::testing::TestWithParam<std::wstring> {};
+// The texts by index, so that a failure names the case, not all of the long text.
+std::wstring TextOfCase(int index)
+{
+    switch (index) {
+    case 0:
+        return L"Hello Virel 2026";
+    case 1:
+        return L"デモ キーボード\r\n「設定」 — ü ß € 𝄞";
+    case 2:
+        return L"";
+    default:
+        return LongText();
+    }
+}
+
+class NotepadReadBackTest : public ::testing::TestWithParam<int> {};
 
 TEST_P(NotepadReadBackTest, ReadsWhatNotepadHolds)
 {
@@ -37,7 +52,8 @@ TEST_P(NotepadReadBackTest, ReadsWhatNotepadHolds)
     ASSERT_FALSE(folder.empty());
     std::wstring file = JoinPath(folder, L"text.txt");
     // UTF-8 with a byte order mark, which Notepad reads as such.
-    ASSERT_TRUE(WriteFileBytes(file, "\xef\xbb\xbf" + Utf8(GetParam())));
+    std::wstring expected = TextOfCase(GetParam());
+    ASSERT_TRUE(WriteFileBytes(file, "\xef\xbb\xbf" + Utf8(expected)));
     VirelProcess notepad;
     HWND window = nullptr;
     bool started = StartNotepad(file, &notepad, &window);
@@ -47,13 +63,11 @@ TEST_P(NotepadReadBackTest, ReadsWhatNotepadHolds)
     RemoveFolderTree(folder);
     ASSERT_TRUE(started);
     ASSERT_TRUE(read);
-    EXPECT_EQ(GetParam(), text) << Utf8(text);
+    EXPECT_TRUE(expected == text) << "read " << text.size() << " of " << expected.size() << " characters: "
+                                  << Utf8(text.substr(0, 200));
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, NotepadReadBackTest,
-                         ::testing::Values(std::wstring(L"Hello Virel 2026"),
-                                           std::wstring(L"デモ キーボード\r\n「設定」 — ü ß € 𝄞"), std::wstring(L""),
-                                           LongText()));
+INSTANTIATE_TEST_SUITE_P(Texts, NotepadReadBackTest, ::testing::Range(0, 4));
 
 TEST(NotepadReadBack, AWindowWithoutAnEditControlReadsAsFailure)
 {
