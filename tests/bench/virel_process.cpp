@@ -77,6 +77,61 @@ HWND WaitForVirelMainWindow(DWORD processId, DWORD timeoutMs)
     return WaitForTopWindow(query, timeoutMs);
 }
 
+bool RunCapturingOutput(const std::wstring& exePath, const std::wstring& arguments,
+                        const std::wstring& currentDirectory, DWORD timeoutMs, std::string* output, DWORD* exitCode)
+{
+    output->clear();
+    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+    HANDLE readEnd = nullptr, writeEnd = nullptr;
+    if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0))
+        return false;
+    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+    std::wstring commandLine = L"\"" + exePath + L"\" " + arguments;
+    std::vector<wchar_t> writable(commandLine.begin(), commandLine.end());
+    writable.push_back(0);
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = writeEnd;
+    startup.hStdError = writeEnd;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    PROCESS_INFORMATION info = {};
+    BOOL started = CreateProcessW(exePath.c_str(), writable.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                  currentDirectory.c_str(), &startup, &info);
+    CloseHandle(writeEnd);
+    if (!started) {
+        CloseHandle(readEnd);
+        return false;
+    }
+    VirelProcess process = {info.hProcess, info.hThread, info.dwProcessId};
+    // Read on until the program has ended and its output is drained, the
+    // pipe breaks or the time is up.
+    DWORD start = GetTickCount();
+    bool ended = false;
+    for (bool last = false; !last;) {
+        last = WaitForSingleObject(info.hProcess, 0) == WAIT_OBJECT_0;
+        DWORD available = 0;
+        if (!PeekNamedPipe(readEnd, nullptr, 0, nullptr, &available, nullptr))
+            break;
+        if (available > 0) {
+            std::string buffer(available, '\0');
+            DWORD got = 0;
+            if (!ReadFile(readEnd, &buffer[0], available, &got, nullptr))
+                break;
+            output->append(buffer, 0, got);
+            last = false;
+            continue;
+        }
+        if (GetTickCount() - start > timeoutMs)
+            break;
+        Sleep(20);
+    }
+    ended = WaitForProcessExit(process, GetTickCount() - start > timeoutMs ? 0 : 5000, exitCode);
+    EndProcess(&process);
+    CloseHandle(readEnd);
+    return ended;
+}
+
 std::wstring MakeTempFolder(const wchar_t* prefix)
 {
     wchar_t base[MAX_PATH] = {};

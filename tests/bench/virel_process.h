@@ -27,6 +27,11 @@ bool StartProcessIn(const std::wstring& exePath, const std::wstring& currentDire
 bool WaitForProcessExit(const VirelProcess& process, DWORD timeoutMs, DWORD* exitCode);
 // Ends the process if it still runs (by its own handle) and closes the handles.
 void EndProcess(VirelProcess* process);
+// Runs a console program to its end (at most timeoutMs, then it is ended)
+// and collects its standard output and error. True with *exitCode when it
+// ended by itself.
+bool RunCapturingOutput(const std::wstring& exePath, const std::wstring& arguments,
+                        const std::wstring& currentDirectory, DWORD timeoutMs, std::string* output, DWORD* exitCode);
 
 // The hidden main window of that process (visible or not), or null after timeoutMs.
 HWND WaitForVirelMainWindow(DWORD processId, DWORD timeoutMs);

@@ -17,6 +17,7 @@
 #include "midi/midi_ports.h"
 #include "tests/bench/sim_control.h"
 #include "res/resource.h"
+#include "tests/bench/unix_command.h"
 #include "tests/bench/virel_process.h"
 #include "tests/bench/window_watch.h"
 #include "tests/ui/ui_fixture.h"
@@ -32,37 +33,9 @@ std::string OutputFolder()
     return folder != nullptr ? folder : "";
 }
 
-// Wine starts Unix programs too; the shell renames the picture once it is
-// complete, which is what the wait below looks for.
 bool Shoot(const RECT& rect, const char* name)
 {
-    std::string target = OutputFolder() + "/" + name + ".png";
-    std::string partial = target + ".part.png";
-    std::string command = "/bin/sh -c \"import -window root -crop " + std::to_string(rect.right - rect.left) + "x" +
-                          std::to_string(rect.bottom - rect.top) + "+" + std::to_string(rect.left) + "+" +
-                          std::to_string(rect.top) + " +repage '" + partial + "' && mv '" + partial + "' '" +
-                          target + "'\"";
-    std::wstring targetWindows = WindowsPathOfUnixPath(target);
-    DeleteFileW(targetWindows.c_str());
-    std::wstring wide(command.begin(), command.end());
-    std::vector<wchar_t> line(wide.begin(), wide.end());
-    line.push_back(0);
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION info = {};
-    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
-        return false;
-    if (info.hProcess != nullptr)
-        CloseHandle(info.hProcess);
-    if (info.hThread != nullptr)
-        CloseHandle(info.hThread);
-    DWORD start = GetTickCount();
-    while (GetFileAttributesW(targetWindows.c_str()) == INVALID_FILE_ATTRIBUTES) {
-        if (GetTickCount() - start > 30000)
-            return false;
-        Sleep(50);
-    }
-    return true;
+    return ShootScreen(OutputFolder() + "/" + name + ".png", &rect);
 }
 
 bool ShootWindow(HWND window, const char* name)
@@ -131,7 +104,22 @@ TEST(DISABLED_Screenshots, Take)
     ShowDeviceError(MainWindow);
     errorShot.join();
 
-    // The tray menu, as a right click on the icon opens it.
+    // The tray menu, as a right click on the icon opens it. Wine makes the
+    // menu window too narrow for the first item and cuts it at the right
+    // edge; the picture is taken from the same menu drawn with room to
+    // spare, its first item followed by ideographic spaces, which draw
+    // nothing, and the item's own text is put back afterwards.
+    wchar_t itemText[64] = {};
+    MENUITEMINFOW item = {};
+    item.cbSize = sizeof item;
+    item.fMask = MIIM_STRING;
+    item.dwTypeData = itemText;
+    item.cch = 64;
+    ASSERT_TRUE(GetMenuItemInfoW(TrayMenu, 0, TRUE, &item));
+    std::wstring original = itemText;
+    std::wstring roomy = original + L"\u3000\u3000";
+    item.dwTypeData = &roomy[0];
+    ASSERT_TRUE(SetMenuItemInfoW(TrayMenu, 0, TRUE, &item));
     SetCursorPos(900, 700);
     std::thread menuShot([] {
         WindowQuery query;
@@ -145,6 +133,8 @@ TEST(DISABLED_Screenshots, Take)
     });
     SendMessageW(MainWindow, TrayCallbackMessage, 1, WM_RBUTTONDOWN);
     menuShot.join();
+    item.dwTypeData = &original[0];
+    EXPECT_TRUE(SetMenuItemInfoW(TrayMenu, 0, TRUE, &item));
 }
 
 }  // namespace

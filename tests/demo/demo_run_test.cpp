@@ -1,0 +1,37 @@
+// The run command's demonstration from end to end, at a quicker pace than a
+// person plays: virel_demo.exe with the built Virel.exe types the phrase into
+// Notepad and reports both texts equal.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+
+#include "tests/bench/virel_process.h"
+#include "tests/demo/tool/demo_script.h"
+
+namespace {
+
+std::wstring TestFolder()
+{
+    wchar_t path[MAX_PATH];
+    DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring folder(path, length);
+    return folder.substr(0, folder.find_last_of(L"\\/"));
+}
+
+TEST(DemoRun, TypesThePhraseIntoNotepad)
+{
+    std::string folder = "/tmp/virel-demo-test-" + std::to_string(GetCurrentProcessId());
+    std::wstring arguments = L"--pace 40 " + std::wstring(folder.begin(), folder.end());
+    std::string output;
+    DWORD exitCode = 1;
+    bool ended = RunCapturingOutput(TestFolder() + L"\\virel_demo.exe", arguments, TestFolder(), 120000, &output,
+                                    &exitCode);
+    RemoveFolderTree(WindowsPathOfUnixPath(folder));
+    ASSERT_TRUE(ended) << output;
+    EXPECT_EQ(0u, exitCode) << output;
+    std::string line = std::string("demo: typed \"") + DemoPhrase + "\"; Notepad shows \"" + DemoPhrase + "\"\r\n";
+    EXPECT_NE(std::string::npos, output.find(line)) << output;
+}
+
+}  // namespace

@@ -1,0 +1,108 @@
+// The demonstration's mapping, settings text and messages; see demo_script.h.
+#include "tests/demo/tool/demo_script.h"
+
+#include <vector>
+
+#include "settings/settings_format.h"
+
+static const int32_t ShiftKey = 16;
+static const int32_t SpaceKey = 32;
+static const int32_t EnterKey = 13;
+static const int NoteBase = 128;
+
+void DemoMappingTable(MappingEntry table[MessageCount])
+{
+    ClearMappingTables();
+    ApplyFactoryMapping();
+    for (int32_t index = 0; index < MessageCount; index++)
+        table[index] = ReadMappingEntry(index);
+    ClearMappingTables();
+    table[NoteBase + DemoSpaceNote] = {SpaceKey, 0};
+    table[NoteBase + DemoEnterNote] = {EnterKey, 0};
+}
+
+std::string DemoSettingsText(const char* inName, const char* outName, const MappingEntry* table)
+{
+    std::vector<char> text(SettingsTextCapacity);
+    size_t size = WriteSettingsText(inName, outName, table, text.data(), text.size());
+    return std::string(text.data(), size);
+}
+
+// The key code that types c, 0 when none does; *shifted tells whether Shift
+// must be held.
+static int32_t KeyOfCharacter(char c, bool* shifted)
+{
+    *shifted = false;
+    if (c >= 'a' && c <= 'z')
+        return 'A' + (c - 'a');
+    if (c >= 'A' && c <= 'Z') {
+        *shifted = true;
+        return c;
+    }
+    if (c >= '0' && c <= '9')
+        return c;
+    if (c == ' ')
+        return SpaceKey;
+    if (c == '\n')
+        return EnterKey;
+    return 0;
+}
+
+// The lowest message of [first, first + 128) that presses `key` when on, -1 when none.
+static int FindMessage(const MappingEntry* table, int first, int32_t key)
+{
+    for (int index = first; index < first + 128; index++) {
+        if (table[index].key == key && table[index].polarity == 0)
+            return index;
+    }
+    return -1;
+}
+
+bool DemoMessagesForPhrase(const std::string& phrase, const MappingEntry* table, std::vector<DemoMessage>* out)
+{
+    out->clear();
+    int pedal = -1;
+    bool held = false;
+    for (char c : phrase) {
+        bool shifted = false;
+        int32_t key = KeyOfCharacter(c, &shifted);
+        int note = key != 0 ? FindMessage(table, NoteBase, key) : -1;
+        if (note < 0)
+            return false;
+        if (shifted && pedal < 0) {
+            pedal = FindMessage(table, 0, ShiftKey);
+            if (pedal < 0)
+                return false;
+        }
+        // The pedal stays down across a run of capitals, as a player would hold it.
+        if (shifted != held) {
+            out->push_back({{0xB0, static_cast<uint8_t>(pedal), static_cast<uint8_t>(shifted ? 127 : 0)}, 0});
+            held = shifted;
+        }
+        uint8_t number = static_cast<uint8_t>(note - NoteBase);
+        out->push_back({{0x90, number, 100}, c});
+        out->push_back({{0x80, number, 64}, 0});
+    }
+    if (held)
+        out->push_back({{0xB0, static_cast<uint8_t>(pedal), 0}, 0});
+    return true;
+}
+
+std::string DescribeDemoMessage(const DemoMessage& message)
+{
+    int kind = message.bytes[0] & 0xF0;
+    std::string number = std::to_string(message.bytes[1]);
+    if (kind == 0xB0) {
+        bool down = message.bytes[2] >= 64;
+        return "CC " + number + " = " + std::to_string(message.bytes[2]) +
+               (down ? " (pedal down: Shift held)" : " (pedal up: Shift released)");
+    }
+    std::string name = kind == 0x90 ? "Note On " : "Note Off ";
+    if (message.typed == ' ')
+        return name + number + " (Space)";
+    if (message.typed == '\n')
+        return name + number + " (Enter)";
+    if (message.typed != 0)
+        return name + number + " (" + std::string(1, message.typed) + ")";
+    return name + number;
+}
