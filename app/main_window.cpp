@@ -41,6 +41,9 @@ static const wchar_t* const SaveFailedText =
     L"設定を保存できませんでした。\n"
     L"Virel.dat が読み取り専用になっているか、フォルダーへの書き込みが許可されていない可能性があります。";
 
+static const wchar_t* const SettingsKeptText =
+    L"起動時に Virel.dat を読み取れなかったため、設定を保存しませんでした。";
+
 static HFONT CreateMessageFont(LONG height, const wchar_t* face)
 {
     return CreateFontW(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, SHIFTJIS_CHARSET, 0, 0, 0, 0, face);
@@ -101,10 +104,14 @@ static void OnDestroy()
 }
 
 // The window and the fonts stay: the message loop ends on the quit message
-// and shutdown follows.
+// and shutdown follows. A settings file that could not be read at start-up
+// still holds the user's settings, which the factory mapping in use would
+// replace: it is left as it is.
 static void OnExit(HWND window)
 {
-    if (!SaveSettings())
+    if (SettingsFileUnreadable)
+        MessageBoxW(window, SettingsKeptText, ProgramTitle, MB_ICONERROR);
+    else if (!SaveSettings())
         MessageBoxW(window, SaveFailedText, ProgramTitle, MB_ICONERROR);
     Shell_NotifyIconW(NIM_DELETE, &TrayIconData);
     PostQuitMessage(0);

@@ -99,6 +99,34 @@ TEST_F(ShellTest, AReadOnlySettingsFileStaysIntactAndTheFailureIsShown)
     EXPECT_EQ(original, bytes);
 }
 
+// A settings file held open without sharing by another program (a backup or
+// a virus scanner) while Virel starts, and released before Exit: Exit must not
+// replace the user's settings with the factory mapping the program ran on. It
+// says so, leaves the bytes as they were, and ends as Exit does.
+TEST_F(ShellTest, ASettingsFileThatCouldNotBeReadAtStartUpIsKeptByExit)
+{
+    const std::string original = "Keys\nSynth\n20\n1\n124\n188\n0\n66";
+    std::wstring path = JoinPath(folder, L"Virel.dat");
+    ASSERT_TRUE(WriteFileBytes(path, original));
+    HANDLE held = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, held);
+    StartAndDismissBoxes(&first, folder);
+    CloseHandle(held);
+    ASSERT_TRUE(ExitThroughTrayMenu(first));
+    HWND box = WaitForTopWindow(RunWindowQuery(first, L"#32770", ProgramCaption), StepTimeoutMs);
+    ASSERT_NE(nullptr, box) << "no message box for the kept file";
+    EXPECT_EQ(SettingsKeptText, ReadMessageBoxText(box));
+    EXPECT_EQ(first.mainWindow, GetWindow(box, GW_OWNER));
+    PostClose(box);
+    DWORD code = 1;
+    ASSERT_TRUE(WaitForRunExit(first, &code));
+    EXPECT_EQ(0u, code);
+    std::string bytes;
+    ASSERT_TRUE(ReadFileBytes(path, &bytes));
+    EXPECT_EQ(original, bytes);
+}
+
 // Exit chosen while the settings dialog is open: the quit message ends the
 // dialog's loop and then the main loop.
 TEST_F(ShellTest, ExitWhileTheSettingsDialogIsOpenEndsWithZero)
