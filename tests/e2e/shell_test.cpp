@@ -3,6 +3,9 @@
 // the settings file it writes, and a settings file that cannot be written.
 #include <gtest/gtest.h>
 
+#include <windows.h>
+#include <shellapi.h>
+
 #include "tests/e2e/virel_run.h"
 
 class ShellTest : public testing::Test {
@@ -125,6 +128,50 @@ TEST_F(ShellTest, ASettingsFileThatCouldNotBeReadAtStartUpIsKeptByExit)
     std::string bytes;
     ASSERT_TRUE(ReadFileBytes(path, &bytes));
     EXPECT_EQ(original, bytes);
+}
+
+// Whether the shell holds Virel's icon (main window, identifier 1), in the
+// shell's own words: a change that alters nothing succeeds exactly for an icon
+// it holds.
+static bool ShellHoldsTheIcon(HWND mainWindow)
+{
+    NOTIFYICONDATAW probe = {};
+    probe.cbSize = sizeof probe;
+    probe.hWnd = mainWindow;
+    probe.uID = 1;
+    probe.uFlags = 0;
+    return Shell_NotifyIconW(NIM_MODIFY, &probe) != FALSE;
+}
+
+// When Explorer restarts, every icon is gone and the shell broadcasts the
+// registered message "TaskbarCreated". Here the icon is taken away from
+// outside, as the old shell's end does, and the message sent to the main
+// window: the icon must be back, and Exit must still be reached through it.
+TEST_F(ShellTest, TheTrayIconComesBackWhenTheTaskbarIsCreatedAnew)
+{
+    StartAndDismissBoxes(&first, folder);
+    ASSERT_TRUE(ShellHoldsTheIcon(first.mainWindow)) << "no icon after start-up";
+    NOTIFYICONDATAW gone = {};
+    gone.cbSize = sizeof gone;
+    gone.hWnd = first.mainWindow;
+    gone.uID = 1;
+    ASSERT_TRUE(Shell_NotifyIconW(NIM_DELETE, &gone));
+    ASSERT_FALSE(ShellHoldsTheIcon(first.mainWindow));
+
+    UINT taskbarCreated = RegisterWindowMessageW(L"TaskbarCreated");
+    ASSERT_NE(0u, taskbarCreated);
+    DWORD_PTR result = 1;
+    ASSERT_TRUE(SendMessageTimeoutW(first.mainWindow, taskbarCreated, 0, 0, SMTO_NORMAL, StepTimeoutMs, &result));
+    EXPECT_EQ(0u, result);
+    EXPECT_TRUE(ShellHoldsTheIcon(first.mainWindow)) << "the icon did not come back";
+    // A second announcement finds the icon there: still one icon.
+    ASSERT_TRUE(SendMessageTimeoutW(first.mainWindow, taskbarCreated, 0, 0, SMTO_NORMAL, StepTimeoutMs, &result));
+    EXPECT_TRUE(ShellHoldsTheIcon(first.mainWindow));
+
+    ASSERT_TRUE(ExitThroughTrayMenu(first));
+    DWORD code = 1;
+    ASSERT_TRUE(WaitForRunExit(first, &code));
+    EXPECT_EQ(0u, code);
 }
 
 // Exit chosen while the settings dialog is open: the quit message ends the
