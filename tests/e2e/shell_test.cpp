@@ -143,6 +143,25 @@ static bool ShellHoldsTheIcon(HWND mainWindow)
     return Shell_NotifyIconW(NIM_MODIFY, &probe) != FALSE;
 }
 
+static BOOL CALLBACK CountTrayIconWindow(HWND child, LPARAM count)
+{
+    if (ReadClassName(child) == L"__winex11_tray_icon" && IsWindowVisible(child))
+        ++*reinterpret_cast<int*>(count);
+    return TRUE;
+}
+
+// The icons shown on the screen: with no tray on the X display, Wine draws
+// each icon as a window of its own inside its "Wine System Tray" window. Only
+// Virel shows one while these tests run.
+static int ShownTrayIcons()
+{
+    HWND tray = FindWindowW(L"__winex11_standalone_tray", nullptr);
+    int count = 0;
+    if (tray != nullptr && IsWindowVisible(tray))
+        EnumChildWindows(tray, CountTrayIconWindow, reinterpret_cast<LPARAM>(&count));
+    return count;
+}
+
 // When Explorer restarts, every icon is gone and the shell broadcasts the
 // registered message "TaskbarCreated". Here the icon is taken away from
 // outside, as the old shell's end does, and the message sent to the main
@@ -151,12 +170,14 @@ TEST_F(ShellTest, TheTrayIconComesBackWhenTheTaskbarIsCreatedAnew)
 {
     StartAndDismissBoxes(&first, folder);
     ASSERT_TRUE(ShellHoldsTheIcon(first.mainWindow)) << "no icon after start-up";
+    ASSERT_EQ(1, ShownTrayIcons());
     NOTIFYICONDATAW gone = {};
     gone.cbSize = sizeof gone;
     gone.hWnd = first.mainWindow;
     gone.uID = 1;
     ASSERT_TRUE(Shell_NotifyIconW(NIM_DELETE, &gone));
     ASSERT_FALSE(ShellHoldsTheIcon(first.mainWindow));
+    ASSERT_EQ(0, ShownTrayIcons());
 
     UINT taskbarCreated = RegisterWindowMessageW(L"TaskbarCreated");
     ASSERT_NE(0u, taskbarCreated);
@@ -164,9 +185,11 @@ TEST_F(ShellTest, TheTrayIconComesBackWhenTheTaskbarIsCreatedAnew)
     ASSERT_TRUE(SendMessageTimeoutW(first.mainWindow, taskbarCreated, 0, 0, SMTO_NORMAL, StepTimeoutMs, &result));
     EXPECT_EQ(0u, result);
     EXPECT_TRUE(ShellHoldsTheIcon(first.mainWindow)) << "the icon did not come back";
+    EXPECT_EQ(1, ShownTrayIcons());
     // A second announcement finds the icon there: still one icon.
     ASSERT_TRUE(SendMessageTimeoutW(first.mainWindow, taskbarCreated, 0, 0, SMTO_NORMAL, StepTimeoutMs, &result));
     EXPECT_TRUE(ShellHoldsTheIcon(first.mainWindow));
+    EXPECT_EQ(1, ShownTrayIcons());
 
     ASSERT_TRUE(ExitThroughTrayMenu(first));
     DWORD code = 1;
