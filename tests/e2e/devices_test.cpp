@@ -311,12 +311,15 @@ TEST_F(DevicesTest, UnpluggingAndReplugKeepsTheInputWorking)
 // comes while InDeviceIndex still names it.
 struct BoxDeviceChangeCase {
     const char* name;
+    bool library;                           // WinRTMidi.dll serves; winmm still gives the count
     std::vector<std::string> inputs;
     const char* chosen;                     // line 1 of the file; that device is busy at start-up
     bool startFails;                        // its start fails instead of its open
-    // Changes the devices while the box is up, keeping `in` and `names` (ids
-    // and names of every device seen) current; null: no device change.
-    std::function<void(std::vector<SimDeviceId>& in, std::vector<std::string>& names)> duringBox;
+    // Changes the devices of the back end while the box is up, keeping `in`
+    // and `names` (ids and names of every device seen) current; null: no
+    // device change.
+    std::function<void(SimBackend backend, std::vector<SimDeviceId>& in, std::vector<std::string>& names)>
+        duringBox;
     const char* held;                       // the input held afterwards, null none
 };
 
@@ -325,7 +328,10 @@ class BoxDeviceChangeTest : public DevicesTest, public testing::WithParamInterfa
 TEST_P(BoxDeviceChangeTest, StartUpEndsHoldingTheInputItsIndexNames)
 {
     const BoxDeviceChangeCase& c = GetParam();
+    SimBackend backend = c.library ? SimLibrary : SimWinmm;
     std::vector<SimDeviceId> in = SimSetInputs(SimWinmm, c.inputs);
+    if (c.library)
+        in = SimSetInputs(SimLibrary, c.inputs);
     std::vector<std::string> names = c.inputs;
     SimDeviceId chosen = 0;
     for (size_t i = 0; i < c.inputs.size(); i++) {
@@ -337,7 +343,7 @@ TEST_P(BoxDeviceChangeTest, StartUpEndsHoldingTheInputItsIndexNames)
         SimFailCall(SimMidiInStart, 7, 1);
     else
         SimSetOpenError(chosen, 4);  // MMSYSERR_ALLOCATED: another program has it
-    Prepare(false);
+    Prepare(c.library);
     ASSERT_TRUE(WriteFileBytes(JoinPath(folder, L"Virel.dat"), std::string(c.chosen) + "\n\n64\n0\n16"));
     ASSERT_TRUE(LaunchVirel(JoinPath(folder, L"Virel.exe"), folder, &run));
     HWND box = WaitForTopWindow(RunWindowQuery(run, L"#32770", ProgramCaption), StepTimeoutMs);
@@ -345,7 +351,7 @@ TEST_P(BoxDeviceChangeTest, StartUpEndsHoldingTheInputItsIndexNames)
     EXPECT_EQ(DeviceErrorText, ReadMessageBoxText(box));
     if (c.duringBox) {
         SimSetOpenError(chosen, 0);
-        c.duringBox(in, names);
+        c.duringBox(backend, in, names);
         DWORD_PTR result = 1;
         ASSERT_TRUE(SendMessageTimeoutW(run.mainWindow, WM_DEVICECHANGE, 7, 0, SMTO_NORMAL, StepTimeoutMs, &result));
         ASSERT_TRUE(IsWindow(box)) << "the device change is to be handled inside the box";
@@ -355,8 +361,8 @@ TEST_P(BoxDeviceChangeTest, StartUpEndsHoldingTheInputItsIndexNames)
 
     std::string held;
     int heldCount = 0;
-    for (int32_t i = 0; i < SimCount(SimWinmm, SimIn); i++) {
-        SimDeviceId device = SimDeviceAt(SimWinmm, SimIn, i);
+    for (int32_t i = 0; i < SimCount(backend, SimIn); i++) {
+        SimDeviceId device = SimDeviceAt(backend, SimIn, i);
         int32_t count = SimOpenCount(device);
         heldCount += count;
         if (count > 0) {
@@ -383,27 +389,32 @@ TEST_P(BoxDeviceChangeTest, StartUpEndsHoldingTheInputItsIndexNames)
         EXPECT_EQ(c.inputs[0], lineOne) << "InDeviceIndex is 0 after a failed start-up";
 }
 
+// Z ahead of both: the chosen B moves from 1 to 2, A to 1. The library's
+// inputs are counted through winmm, so winmm gets Z too.
+static void PlugAhead(SimBackend backend, std::vector<SimDeviceId>& in, std::vector<std::string>& names)
+{
+    in.push_back(SimPlug(backend, SimIn, "Z", 0));
+    names.push_back("Z");
+    if (backend == SimLibrary)
+        SimPlug(SimWinmm, SimIn, "Z", 0);
+}
+
 static std::vector<BoxDeviceChangeCase> BoxDeviceChangeCases()
 {
     return {
-        // Z ahead of both: the chosen B moves from 1 to 2, A to 1.
-        {"Plug", {"A", "B"}, "B", false,
-         [](std::vector<SimDeviceId>& in, std::vector<std::string>& names) {
-             in.push_back(SimPlug(SimWinmm, SimIn, "Z", 0));
-             names.push_back("Z");
-         },
-         "Z"},
+        {"Plug", false, {"A", "B"}, "B", false, PlugAhead, "Z"},
+        {"PlugLibrary", true, {"A", "B"}, "B", false, PlugAhead, "Z"},
         // A goes: B, C, D at 0, 1, 2; the old index 2 of C now names D.
-        {"Unplug", {"A", "B", "C", "D"}, "C", false,
-         [](std::vector<SimDeviceId>& in, std::vector<std::string>&) { SimUnplug(in[0]); }, "B"},
-        {"Rename", {"A", "B"}, "B", false,
-         [](std::vector<SimDeviceId>& in, std::vector<std::string>& names) {
+        {"Unplug", false, {"A", "B", "C", "D"}, "C", false,
+         [](SimBackend, std::vector<SimDeviceId>& in, std::vector<std::string>&) { SimUnplug(in[0]); }, "B"},
+        {"Rename", false, {"A", "B"}, "B", false,
+         [](SimBackend, std::vector<SimDeviceId>& in, std::vector<std::string>& names) {
              SimRename(in[1], "B2");
              names[1] = "B2";
          },
          "A"},
         // No device change: the handle whose start failed must not stay behind.
-        {"StartFails", {"A", "B"}, "B", true, nullptr, nullptr},
+        {"StartFails", false, {"A", "B"}, "B", true, nullptr, nullptr},
     };
 }
 
