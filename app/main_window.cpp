@@ -37,9 +37,17 @@ static_assert(sizeof(NOTIFYICONDATAW) == 956);
 
 static const wchar_t* const ProgramTitle = L"Virel v2.2";
 
+// The message the shell broadcasts when the notification area is created
+// anew (Explorer restarted after a crash or an update): every icon is gone by
+// then, and Virel's is the user's only way to the settings and to Exit.
+static UINT TaskbarCreatedMessage = 0;
+
 static const wchar_t* const SaveFailedText =
     L"設定を保存できませんでした。\n"
     L"Virel.dat が読み取り専用になっているか、フォルダーへの書き込みが許可されていない可能性があります。";
+
+static const wchar_t* const SettingsKeptText =
+    L"起動時に Virel.dat を読み取れなかったため、設定を保存しませんでした。";
 
 static HFONT CreateMessageFont(LONG height, const wchar_t* face)
 {
@@ -85,8 +93,15 @@ static void OnCreate(HWND window)
     controls.dwICC = ICC_LISTVIEW_CLASSES | ICC_BAR_CLASSES | ICC_USEREX_CLASSES | ICC_STANDARD_CLASSES;
     InitCommonControlsEx(&controls);
     CreateFonts();
+    TaskbarCreatedMessage = RegisterWindowMessageW(L"TaskbarCreated");
     AddTrayIcon(window);
     BuildKeyNames();
+}
+
+// The record as it stands holds the current tooltip: OpenMidiInput keeps it.
+static void OnTaskbarCreated()
+{
+    Shell_NotifyIconW(NIM_ADD, &TrayIconData);
 }
 
 // Ending this way does not write the settings file: only Exit does.
@@ -101,10 +116,14 @@ static void OnDestroy()
 }
 
 // The window and the fonts stay: the message loop ends on the quit message
-// and shutdown follows.
+// and shutdown follows. A settings file that could not be read at start-up
+// still holds the user's settings, which the factory mapping in use would
+// replace: it is left as it is.
 static void OnExit(HWND window)
 {
-    if (!SaveSettings())
+    if (SettingsFileUnreadable)
+        MessageBoxW(window, SettingsKeptText, ProgramTitle, MB_ICONERROR);
+    else if (!SaveSettings())
         MessageBoxW(window, SaveFailedText, ProgramTitle, MB_ICONERROR);
     Shell_NotifyIconW(NIM_DELETE, &TrayIconData);
     PostQuitMessage(0);
@@ -157,6 +176,11 @@ static void OnInjectMappingMessage(WPARAM wParam, LPARAM lParam)
 
 LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    // A registered message has no constant to switch on; 0 means it could not be registered.
+    if (message == TaskbarCreatedMessage && message != 0) {
+        OnTaskbarCreated();
+        return 0;
+    }
     switch (message) {
     case WM_CREATE:
         OnCreate(window);

@@ -100,9 +100,15 @@ HWND InitializeApplication(HINSTANCE instance)
     LoadWinRtMidi();
     LoadSettings();
 
+    // The error box runs a message loop of its own, in which a device change,
+    // or the settings dialog opened from the icon, can open an input and
+    // record its index. So start-up's outcome of a failed input (none held,
+    // device 0 chosen) is settled before the box, and what the box's loop
+    // does then stands: start-up ends holding the input InDeviceIndex names.
     if (!OpenMidiInput(InDeviceIndex)) {
-        ShowDeviceError(window);
+        CloseMidiInput();  // a winmm input whose start failed would stay open on the old device
         InDeviceIndex = 0;
+        ShowDeviceError(window);
     }
     if (!OpenMidiOutput(InDeviceIndex, OutDeviceIndex))
         OutDeviceIndex = -1;

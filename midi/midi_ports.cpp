@@ -214,6 +214,11 @@ int32_t OpenMidiOutput(int32_t inIndex, int32_t outIndex)
     return code == MMSYSERR_NOERROR ? 1 : 0;  // a failed connection leaves the output open
 }
 
+void CloseMidiInput()
+{
+    CloseInput();
+}
+
 void CloseAllPorts()
 {
     if (WinRtInPort != nullptr && winrt_free_midi_in_port != nullptr) {

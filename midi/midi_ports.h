@@ -27,6 +27,10 @@ int32_t OpenMidiInput(int32_t index);
 int32_t OpenMidiOutput(int32_t inIndex, int32_t outIndex);
 int32_t FillInDeviceCombo(HWND combo, int32_t index);
 
+// Closes the input of either kind, as every opening does first; a winmm input
+// whose start failed is closed too.
+void CloseMidiInput();
+
 // Closes every open port at shutdown: the library in port before the library
 // out port its callback sends to; each winmm port reset before it is closed.
 void CloseAllPorts();

@@ -19,6 +19,8 @@
 
 static const wchar_t SettingsFileName[] = L"Virel.dat";
 
+bool SettingsFileUnreadable = false;
+
 // The record sizes the "A" queries are called with.
 static_assert(sizeof(MIDIINCAPSA) == 44, "MIDIINCAPSA");
 static_assert(sizeof(MIDIOUTCAPSA) == 52, "MIDIOUTCAPSA");
@@ -100,14 +102,31 @@ static bool DeviceName(int32_t list, int32_t index, char* name)
     return WinmmDeviceName(list, static_cast<UINT>(index), name);
 }
 
-// The whole file into a block from malloc. False when it cannot be opened or
-// read (a directory of that name included).
-static bool ReadWholeFile(unsigned char** bytes, size_t* size)
+enum ReadOutcome { FileRead, FileAbsent, FileUnreadable };
+
+// Only a missing file or folder means there are no settings yet. A folder of
+// that name counts so too: it cannot hold settings, and Exit then tells that
+// it cannot write them. Anything else (a file held open without sharing,
+// access denied) is a file of the user's that must not be replaced.
+static ReadOutcome OpenFailure(DWORD error)
+{
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
+        return FileAbsent;
+    }
+    DWORD attributes = GetFileAttributesW(SettingsFileName);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        return FileAbsent;
+    }
+    return FileUnreadable;
+}
+
+// The whole file into a block from malloc.
+static ReadOutcome ReadWholeFile(unsigned char** bytes, size_t* size)
 {
     HANDLE file = CreateFileW(SettingsFileName, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
-        return false;
+        return OpenFailure(GetLastError());
     }
     LARGE_INTEGER fileSize;
     unsigned char* block = nullptr;
@@ -131,18 +150,20 @@ static bool ReadWholeFile(unsigned char** bytes, size_t* size)
     CloseHandle(file);
     if (!ok) {
         free(block);
-        return false;
+        return FileUnreadable;
     }
     *bytes = block;
     *size = total;
-    return true;
+    return FileRead;
 }
 
 void LoadSettings()
 {
     unsigned char* bytes = nullptr;
     size_t size = 0;
-    if (!ReadWholeFile(&bytes, &size)) {
+    ReadOutcome outcome = ReadWholeFile(&bytes, &size);
+    SettingsFileUnreadable = outcome == FileUnreadable;
+    if (outcome != FileRead) {
         InDeviceIndex = 0;
         OutDeviceIndex = 0;
         ApplyFactoryMapping();  // also puts the settings list on Control Change 64

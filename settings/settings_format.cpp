@@ -56,9 +56,8 @@ static void CutLineFeed(char* line)
 
 // 1 to 3 characters, all decimal digits: line 2 is then the first index line
 // of a file written without an output line.
-static bool IsIndexLine(const char* line)
+static bool IsIndexLine(const char* line, size_t length)
 {
-    size_t length = strlen(line);
     if (length < 1 || length > 3) {
         return false;
     }
@@ -127,7 +126,7 @@ void ReadSettingsText(const unsigned char* bytes, size_t size, FindDeviceFn find
         return;
     }
     CutLineFeed(line);
-    if (IsIndexLine(line)) {
+    if (IsIndexLine(line, strlen(line))) {
         source.position = lineTwoStart;
     } else if (line[0] == '\0') {
         content->outDeviceIndex = -1;
@@ -172,17 +171,21 @@ static void AppendLineFeed(TextSink* sink)
 }
 
 // A name goes on one line: it stops at a line feed of its own and is cut to
-// what one piece of the reader holds.
-static void AppendName(TextSink* sink, const char* name)
+// what one piece of the reader holds. Returns the count of its bytes that go.
+static size_t NameLineLength(const char* name)
 {
-    if (!name) {
-        return;
-    }
     size_t length = 0;
     while (length < SettingsNameBytes && name[length] != '\0' && name[length] != '\n') {
         ++length;
     }
-    Append(sink, name, length);
+    return length;
+}
+
+static void AppendName(TextSink* sink, const char* name)
+{
+    if (name) {
+        Append(sink, name, NameLineLength(name));
+    }
 }
 
 static void AppendNumber(TextSink* sink, int32_t value)
@@ -209,7 +212,13 @@ size_t WriteSettingsText(const char* inName, const char* outName, const MappingE
     TextSink sink{text, capacity, 0, false};
     AppendName(&sink, inName);
     AppendLineFeed(&sink);
-    AppendName(&sink, outName);
+    // An output line of 1 to 3 digits is what a file without an output line
+    // starts its entries with, and files written so are read that way: every
+    // entry after it would slip by a line. Such an output is left out and
+    // reads back as none, so that the mapping reads back exactly.
+    if (outName && !IsIndexLine(outName, NameLineLength(outName))) {
+        AppendName(&sink, outName);
+    }
     for (int32_t index = 0; index < MessageCount; ++index) {
         if (table[index].key == 0 && table[index].polarity == 0) {
             continue;

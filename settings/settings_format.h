@@ -56,8 +56,10 @@ const size_t SettingsTextCapacity =
 // returns their count, or 0 when `capacity` is too small (a file always holds
 // at least line 1's line feed). `inName` and `outName` may be null: an empty
 // line 1, no line 2. A name is written up to its first line feed and at most
-// SettingsNameBytes bytes. Numbers in -99..999 take at most 3 characters; any
-// other value (only a hand-edited file holds one) is written in full so that
-// it reads back unchanged.
+// SettingsNameBytes bytes; an output name whose line would be 1 to 3 digits,
+// which the reader takes for an index line, is not written at all (line 2 is
+// then empty, and the output reads back as none). Numbers in -99..999 take at
+// most 3 characters; any other value (only a hand-edited file holds one) is
+// written in full so that it reads back unchanged.
 size_t WriteSettingsText(const char* inName, const char* outName, const MappingEntry* table, char* text,
                          size_t capacity);

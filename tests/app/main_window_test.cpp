@@ -10,7 +10,9 @@
 #include "app/main_window.h"
 #include "app/messages.h"
 #include "app/startup.h"
+#include "mapping/message_table.h"
 #include "midi/midi_ports.h"
+#include "settings/settings_file.h"
 #include "tests/app/app_fixture.h"
 #include "tests/bench/input_hook.h"
 #include "tests/bench/sim_control.h"
@@ -263,6 +265,51 @@ TEST_F(MainWindowTest, ExitReportsASettingsFileThatCannotBeWritten)
     EXPECT_EQ(static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY),
               GetFileAttributesW(path.c_str()) & FILE_ATTRIBUTE_DIRECTORY);
     RemoveDirectoryW(path.c_str());
+    Shell_NotifyIconW(NIM_ADD, &TrayIconData);
+}
+
+// A settings file that was there at start-up but could not be read (held open
+// without sharing by another program) is the user's: Exit leaves its bytes
+// as they were, although it can be written by then, says so, and ends as
+// Exit does.
+TEST_F(MainWindowTest, ExitKeepsASettingsFileThatCouldNotBeReadAtStartUp)
+{
+    std::wstring path = SettingsFilePath();
+    const std::string original = "Keys In\n\n10\n1\n20";
+    ASSERT_TRUE(WriteFileBytes(path, original));
+    HANDLE held = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, held);
+    int32_t savedIn = InDeviceIndex;
+    int32_t savedOut = OutDeviceIndex;
+    LoadSettings();  // as start-up does
+    CloseHandle(held);
+    EXPECT_EQ(16, ReadMappingEntry(64).key) << "the factory mapping is in use";
+
+    WindowCapture box;
+    WindowQuery query;
+    query.className = L"#32770";
+    query.caption = L"Virel v2.2";
+    query.processId = GetCurrentProcessId();
+    std::thread watcher = CaptureWindowAsync(query, &box);
+    SendMessageW(window, WM_COMMAND, 40001, 0);
+    box.cancelled = true;
+    watcher.join();
+    ASSERT_NE(nullptr, box.window) << "no message box for the kept file";
+    EXPECT_EQ(L"起動時に Virel.dat を読み取れなかったため、設定を保存しませんでした。", box.text);
+    EXPECT_EQ(static_cast<UINT>(MB_ICONERROR), box.icon);
+    EXPECT_EQ(window, box.owner);
+    WPARAM code = 1;
+    EXPECT_TRUE(TakeQuitMessage(&code));
+    EXPECT_EQ(0u, code);
+    std::string bytes;
+    ASSERT_TRUE(ReadFileBytes(path, &bytes));
+    EXPECT_EQ(original, bytes);
+
+    SettingsFileUnreadable = false;
+    InDeviceIndex = savedIn;
+    OutDeviceIndex = savedOut;
+    DeleteFileW(path.c_str());
     Shell_NotifyIconW(NIM_ADD, &TrayIconData);
 }
 

@@ -302,3 +302,123 @@ TEST_F(DevicesTest, UnpluggingAndReplugKeepsTheInputWorking)
     ASSERT_TRUE(ReadFileBytes(JoinPath(folder, L"Virel.dat"), &bytes));
     EXPECT_EQ(0u, bytes.find("Keys\n")) << bytes;
 }
+
+// The MIDI IN error box of start-up runs a message loop of its own, and a
+// device change handled there may open an input. Whatever happens meanwhile,
+// start-up must end holding no input but the one InDeviceIndex names, which
+// is what the settings dialog shows and Exit writes as line 1. The file names
+// a device that is there but busy (or whose start fails), so that the box
+// comes while InDeviceIndex still names it.
+struct BoxDeviceChangeCase {
+    const char* name;
+    bool library;                           // WinRTMidi.dll serves; winmm still gives the count
+    std::vector<std::string> inputs;
+    const char* chosen;                     // line 1 of the file; that device is busy at start-up
+    bool startFails;                        // its start fails instead of its open
+    // Changes the devices of the back end while the box is up, keeping `in`
+    // and `names` (ids and names of every device seen) current; null: no
+    // device change.
+    std::function<void(SimBackend backend, std::vector<SimDeviceId>& in, std::vector<std::string>& names)>
+        duringBox;
+    const char* held;                       // the input held afterwards, null none
+};
+
+class BoxDeviceChangeTest : public DevicesTest, public testing::WithParamInterface<BoxDeviceChangeCase> {};
+
+TEST_P(BoxDeviceChangeTest, StartUpEndsHoldingTheInputItsIndexNames)
+{
+    const BoxDeviceChangeCase& c = GetParam();
+    SimBackend backend = c.library ? SimLibrary : SimWinmm;
+    std::vector<SimDeviceId> in = SimSetInputs(SimWinmm, c.inputs);
+    if (c.library)
+        in = SimSetInputs(SimLibrary, c.inputs);
+    std::vector<std::string> names = c.inputs;
+    SimDeviceId chosen = 0;
+    for (size_t i = 0; i < c.inputs.size(); i++) {
+        if (c.inputs[i] == c.chosen)
+            chosen = in[i];
+    }
+    ASSERT_NE(0u, chosen);
+    if (c.startFails)
+        SimFailCall(SimMidiInStart, 7, 1);
+    else
+        SimSetOpenError(chosen, 4);  // MMSYSERR_ALLOCATED: another program has it
+    Prepare(c.library);
+    ASSERT_TRUE(WriteFileBytes(JoinPath(folder, L"Virel.dat"), std::string(c.chosen) + "\n\n64\n0\n16"));
+    ASSERT_TRUE(LaunchVirel(JoinPath(folder, L"Virel.exe"), folder, &run));
+    HWND box = WaitForTopWindow(RunWindowQuery(run, L"#32770", ProgramCaption), StepTimeoutMs);
+    ASSERT_NE(nullptr, box);
+    EXPECT_EQ(DeviceErrorText, ReadMessageBoxText(box));
+    if (c.duringBox) {
+        SimSetOpenError(chosen, 0);
+        c.duringBox(backend, in, names);
+        DWORD_PTR result = 1;
+        ASSERT_TRUE(SendMessageTimeoutW(run.mainWindow, WM_DEVICECHANGE, 7, 0, SMTO_NORMAL, StepTimeoutMs, &result));
+        ASSERT_TRUE(IsWindow(box)) << "the device change is to be handled inside the box";
+    }
+    PostClose(box);
+    ASSERT_TRUE(CloseSettingsDialog(run));
+
+    std::string held;
+    int heldCount = 0;
+    for (int32_t i = 0; i < SimCount(backend, SimIn); i++) {
+        SimDeviceId device = SimDeviceAt(backend, SimIn, i);
+        int32_t count = SimOpenCount(device);
+        heldCount += count;
+        if (count > 0) {
+            for (size_t k = 0; k < in.size(); k++) {
+                if (in[k] == device)
+                    held = names[k];
+            }
+        }
+    }
+    if (c.held != nullptr) {
+        EXPECT_EQ(1, heldCount) << SimLogText();
+        EXPECT_EQ(c.held, held) << SimLogText();
+    } else {
+        EXPECT_EQ(0, heldCount) << "still holding " << held << "\n" << SimLogText();
+    }
+    DWORD code = 1;
+    ASSERT_TRUE(Exit(&code));
+    std::string bytes;
+    ASSERT_TRUE(ReadFileBytes(JoinPath(folder, L"Virel.dat"), &bytes));
+    std::string lineOne = bytes.substr(0, bytes.find('\n'));
+    if (c.held != nullptr)
+        EXPECT_EQ(held, lineOne) << "Exit wrote another device than the one held";
+    else
+        EXPECT_EQ(c.inputs[0], lineOne) << "InDeviceIndex is 0 after a failed start-up";
+}
+
+// Z ahead of both: the chosen B moves from 1 to 2, A to 1. The library's
+// inputs are counted through winmm, so winmm gets Z too.
+static void PlugAhead(SimBackend backend, std::vector<SimDeviceId>& in, std::vector<std::string>& names)
+{
+    in.push_back(SimPlug(backend, SimIn, "Z", 0));
+    names.push_back("Z");
+    if (backend == SimLibrary)
+        SimPlug(SimWinmm, SimIn, "Z", 0);
+}
+
+static std::vector<BoxDeviceChangeCase> BoxDeviceChangeCases()
+{
+    return {
+        {"Plug", false, {"A", "B"}, "B", false, PlugAhead, "Z"},
+        {"PlugLibrary", true, {"A", "B"}, "B", false, PlugAhead, "Z"},
+        // A goes: B, C, D at 0, 1, 2; the old index 2 of C now names D.
+        {"Unplug", false, {"A", "B", "C", "D"}, "C", false,
+         [](SimBackend, std::vector<SimDeviceId>& in, std::vector<std::string>&) { SimUnplug(in[0]); }, "B"},
+        {"Rename", false, {"A", "B"}, "B", false,
+         [](SimBackend, std::vector<SimDeviceId>& in, std::vector<std::string>& names) {
+             SimRename(in[1], "B2");
+             names[1] = "B2";
+         },
+         "A"},
+        // No device change: the handle whose start failed must not stay behind.
+        {"StartFails", false, {"A", "B"}, "B", true, nullptr, nullptr},
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(DuringTheErrorBox, BoxDeviceChangeTest, testing::ValuesIn(BoxDeviceChangeCases()),
+                         [](const testing::TestParamInfo<BoxDeviceChangeCase>& info) {
+                             return std::string(info.param.name);
+                         });

@@ -3,6 +3,9 @@
 // the settings file it writes, and a settings file that cannot be written.
 #include <gtest/gtest.h>
 
+#include <windows.h>
+#include <shellapi.h>
+
 #include "tests/e2e/virel_run.h"
 
 class ShellTest : public testing::Test {
@@ -97,6 +100,101 @@ TEST_F(ShellTest, AReadOnlySettingsFileStaysIntactAndTheFailureIsShown)
     std::string bytes;
     ASSERT_TRUE(ReadFileBytes(path, &bytes));
     EXPECT_EQ(original, bytes);
+}
+
+// A settings file held open without sharing by another program (a backup or
+// a virus scanner) while Virel starts, and released before Exit: Exit must not
+// replace the user's settings with the factory mapping the program ran on. It
+// says so, leaves the bytes as they were, and ends as Exit does.
+TEST_F(ShellTest, ASettingsFileThatCouldNotBeReadAtStartUpIsKeptByExit)
+{
+    const std::string original = "Keys\nSynth\n20\n1\n124\n188\n0\n66";
+    std::wstring path = JoinPath(folder, L"Virel.dat");
+    ASSERT_TRUE(WriteFileBytes(path, original));
+    HANDLE held = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, held);
+    StartAndDismissBoxes(&first, folder);
+    CloseHandle(held);
+    ASSERT_TRUE(ExitThroughTrayMenu(first));
+    HWND box = WaitForTopWindow(RunWindowQuery(first, L"#32770", ProgramCaption), StepTimeoutMs);
+    ASSERT_NE(nullptr, box) << "no message box for the kept file";
+    EXPECT_EQ(SettingsKeptText, ReadMessageBoxText(box));
+    EXPECT_EQ(first.mainWindow, GetWindow(box, GW_OWNER));
+    PostClose(box);
+    DWORD code = 1;
+    ASSERT_TRUE(WaitForRunExit(first, &code));
+    EXPECT_EQ(0u, code);
+    std::string bytes;
+    ASSERT_TRUE(ReadFileBytes(path, &bytes));
+    EXPECT_EQ(original, bytes);
+}
+
+// Whether the shell holds Virel's icon (main window, identifier 1), in the
+// shell's own words: a change that alters nothing succeeds exactly for an icon
+// it holds.
+static bool ShellHoldsTheIcon(HWND mainWindow)
+{
+    NOTIFYICONDATAW probe = {};
+    probe.cbSize = sizeof probe;
+    probe.hWnd = mainWindow;
+    probe.uID = 1;
+    probe.uFlags = 0;
+    return Shell_NotifyIconW(NIM_MODIFY, &probe) != FALSE;
+}
+
+static BOOL CALLBACK CountTrayIconWindow(HWND child, LPARAM count)
+{
+    if (ReadClassName(child) == L"__winex11_tray_icon" && IsWindowVisible(child))
+        ++*reinterpret_cast<int*>(count);
+    return TRUE;
+}
+
+// The icons shown on the screen: with no tray on the X display, Wine draws
+// each icon as a window of its own inside its "Wine System Tray" window. Only
+// Virel shows one while these tests run.
+static int ShownTrayIcons()
+{
+    HWND tray = FindWindowW(L"__winex11_standalone_tray", nullptr);
+    int count = 0;
+    if (tray != nullptr && IsWindowVisible(tray))
+        EnumChildWindows(tray, CountTrayIconWindow, reinterpret_cast<LPARAM>(&count));
+    return count;
+}
+
+// When Explorer restarts, every icon is gone and the shell broadcasts the
+// registered message "TaskbarCreated". Here the icon is taken away from
+// outside, as the old shell's end does, and the message sent to the main
+// window: the icon must be back, and Exit must still be reached through it.
+TEST_F(ShellTest, TheTrayIconComesBackWhenTheTaskbarIsCreatedAnew)
+{
+    StartAndDismissBoxes(&first, folder);
+    ASSERT_TRUE(ShellHoldsTheIcon(first.mainWindow)) << "no icon after start-up";
+    ASSERT_EQ(1, ShownTrayIcons());
+    NOTIFYICONDATAW gone = {};
+    gone.cbSize = sizeof gone;
+    gone.hWnd = first.mainWindow;
+    gone.uID = 1;
+    ASSERT_TRUE(Shell_NotifyIconW(NIM_DELETE, &gone));
+    ASSERT_FALSE(ShellHoldsTheIcon(first.mainWindow));
+    ASSERT_EQ(0, ShownTrayIcons());
+
+    UINT taskbarCreated = RegisterWindowMessageW(L"TaskbarCreated");
+    ASSERT_NE(0u, taskbarCreated);
+    DWORD_PTR result = 1;
+    ASSERT_TRUE(SendMessageTimeoutW(first.mainWindow, taskbarCreated, 0, 0, SMTO_NORMAL, StepTimeoutMs, &result));
+    EXPECT_EQ(0u, result);
+    EXPECT_TRUE(ShellHoldsTheIcon(first.mainWindow)) << "the icon did not come back";
+    EXPECT_EQ(1, ShownTrayIcons());
+    // A second announcement finds the icon there: still one icon.
+    ASSERT_TRUE(SendMessageTimeoutW(first.mainWindow, taskbarCreated, 0, 0, SMTO_NORMAL, StepTimeoutMs, &result));
+    EXPECT_TRUE(ShellHoldsTheIcon(first.mainWindow));
+    EXPECT_EQ(1, ShownTrayIcons());
+
+    ASSERT_TRUE(ExitThroughTrayMenu(first));
+    DWORD code = 1;
+    ASSERT_TRUE(WaitForRunExit(first, &code));
+    EXPECT_EQ(0u, code);
 }
 
 // Exit chosen while the settings dialog is open: the quit message ends the

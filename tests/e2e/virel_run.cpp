@@ -9,6 +9,7 @@ const wchar_t* const DeviceErrorText =
 const wchar_t* const SaveFailedText =
     L"設定を保存できませんでした。\n"
     L"Virel.dat が読み取り専用になっているか、フォルダーへの書き込みが許可されていない可能性があります。";
+const wchar_t* const SettingsKeptText = L"起動時に Virel.dat を読み取れなかったため、設定を保存しませんでした。";
 
 bool LaunchVirel(const std::wstring& exe, const std::wstring& folder, VirelRun* run)
 {

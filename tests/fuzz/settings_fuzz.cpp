@@ -53,24 +53,44 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Check(first.inDeviceIndex >= 0 && first.inDeviceIndex < InputCount);
     Check(first.outDeviceIndex >= -1 && first.outDeviceIndex < OutputCount);
 
-    // Exactly the advertised room, on the heap so that a write past it is seen.
-    char* text = static_cast<char*>(malloc(SettingsTextCapacity));
-    const char* outName = first.outDeviceIndex < 0 ? nullptr : Outputs[first.outDeviceIndex];
-    size_t length = WriteSettingsText(Inputs[first.inDeviceIndex], outName, first.table, text,
-                                      SettingsTextCapacity);
-    Check(length > 0);
+    // The output the reader found, and outputs the user could have chosen whose
+    // names no device of the list has, the first three going on line 2 as 1 to
+    // 3 digits. Whatever output is written, the mapping and the input read
+    // back exactly, and the output comes back as found, or as none for a name
+    // the reader would take for an index line.
+    const char* const chosen[] = {"7", "123", "12\nThru", "1234", nullptr};
+    const int chosenCount = static_cast<int>(sizeof chosen / sizeof chosen[0]);
+    for (int round = -1; round < chosenCount; ++round) {
+        const char* outName = nullptr;
+        int32_t expected = -1;
+        if (round < 0) {
+            expected = first.outDeviceIndex;
+            outName = expected < 0 ? nullptr : Outputs[expected];
+        } else {
+            outName = chosen[round];
+            expected = round == 3 ? 0 : -1;  // "1234" is a name, not found: the first device
+        }
+        // A none with nothing after it leaves no line 2 at all: the first device.
+        if (expected == -1 && !HasEntries(first)) {
+            expected = 0;
+        }
 
-    SettingsContent second;
-    ReadSettingsText(reinterpret_cast<const unsigned char*>(text), length, FindDevice, nullptr, &second);
-    free(text);
+        // Exactly the advertised room, on the heap so that a write past it is seen.
+        char* text = static_cast<char*>(malloc(SettingsTextCapacity));
+        size_t length = WriteSettingsText(Inputs[first.inDeviceIndex], outName, first.table, text,
+                                          SettingsTextCapacity);
+        Check(length > 0);
 
-    Check(second.inDeviceIndex == first.inDeviceIndex);
-    // An output of none with nothing after it leaves no line 2: the first device.
-    bool noLineTwo = first.outDeviceIndex == -1 && !HasEntries(first);
-    Check(second.outDeviceIndex == (noLineTwo ? 0 : first.outDeviceIndex));
-    for (int i = 0; i < MessageCount; ++i) {
-        Check(second.table[i].key == first.table[i].key);
-        Check(second.table[i].polarity == first.table[i].polarity);
+        SettingsContent second;
+        ReadSettingsText(reinterpret_cast<const unsigned char*>(text), length, FindDevice, nullptr, &second);
+        free(text);
+
+        Check(second.inDeviceIndex == first.inDeviceIndex);
+        Check(second.outDeviceIndex == expected);
+        for (int i = 0; i < MessageCount; ++i) {
+            Check(second.table[i].key == first.table[i].key);
+            Check(second.table[i].polarity == first.table[i].polarity);
+        }
     }
     return 0;
 }

@@ -197,17 +197,26 @@ TEST_P(SettingsDevices, RoundTripFollowsDevicesThatMoved)
     EXPECT_EQ(0, OutDeviceIndex);
 }
 
-TEST_P(SettingsDevices, OutputNamedWithDigitsReadsBackAsFirstOutput)
+// An output named "12" would make line 2 read as the first index line and
+// slip every entry after it: it is left out, and only the output choice is
+// lost (none); the mapping reads back as it was.
+TEST_P(SettingsDevices, OutputNamedWithDigitsLosesOnlyTheOutputChoice)
 {
     SetDevices({"Keys"}, {"Thru", "12"});
+    WriteMappingEntry(12, {65, 1});
     WriteMappingEntry(64, {16, 0});
     InDeviceIndex = 0;
     OutDeviceIndex = 1;
     ASSERT_EQ(1, SaveSettings());
-    EXPECT_EQ("Keys\n12\n64\n0\n16", ReadFileBytes(L"Virel.dat"));
+    EXPECT_EQ("Keys\n\n12\n1\n65\n64\n0\n16", ReadFileBytes(L"Virel.dat"));
     ClearMappingTables();
     LoadSettings();
-    EXPECT_EQ(0, OutDeviceIndex);
+    EXPECT_EQ(-1, OutDeviceIndex);
+    for (int32_t i = 0; i < MessageCount; ++i) {
+        MappingEntry expected = i == 12 ? MappingEntry{65, 1} : i == 64 ? MappingEntry{16, 0} : MappingEntry{0, 0};
+        EXPECT_EQ(expected.key, ReadMappingEntry(i).key) << i;
+        EXPECT_EQ(expected.polarity, ReadMappingEntry(i).polarity) << i;
+    }
 }
 
 TEST_P(SettingsDevices, NoFileIgnoresTheDevices)

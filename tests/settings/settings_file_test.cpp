@@ -142,6 +142,63 @@ TEST_F(SettingsFile, DirectoryOfThatNameCountsAsNoFile)
     ExpectFactoryMapping();
 }
 
+// Only a missing file (or a folder in its place, which can hold no settings)
+// means "no settings yet". A file that is there but cannot be read is the
+// user's: the program runs on the factory mapping and marks the file to be
+// kept. Each case starts with the mark the other way round.
+TEST_F(SettingsFile, AFileThatCannotBeReadIsMarkedToBeKept)
+{
+    enum Kind { Missing, Folder, HeldWithoutSharing, HeldSharingReads, Readable };
+    const struct {
+        Kind kind;
+        const char* name;
+        bool unreadable;
+    } cases[] = {
+        {Missing, "no file", false},
+        {Folder, "a folder of that name", false},
+        {HeldWithoutSharing, "held open without sharing", true},
+        {HeldSharingReads, "held open sharing reads", false},
+        {Readable, "readable", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.kind == Folder) {
+            ASSERT_TRUE(CreateDirectoryW(L"Virel.dat", nullptr));
+        } else if (c.kind != Missing) {
+            WriteFileBytes(L"Virel.dat", "In\n\n10\n1\n20");
+        }
+        HANDLE held = INVALID_HANDLE_VALUE;
+        if (c.kind == HeldWithoutSharing || c.kind == HeldSharingReads) {
+            DWORD share = c.kind == HeldSharingReads ? FILE_SHARE_READ : 0;
+            held = CreateFileW(L"Virel.dat", GENERIC_READ | GENERIC_WRITE, share, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+            ASSERT_NE(INVALID_HANDLE_VALUE, held);
+        }
+        SettingsFileUnreadable = !c.unreadable;
+        ClearMappingTables();
+        LoadSettings();
+        if (held != INVALID_HANDLE_VALUE) {
+            CloseHandle(held);
+        }
+        EXPECT_EQ(c.unreadable, SettingsFileUnreadable);
+        EXPECT_EQ(0, InDeviceIndex);
+        if (c.kind == HeldSharingReads || c.kind == Readable) {
+            EXPECT_EQ(-1, OutDeviceIndex);
+            EXPECT_EQ(20, ReadMappingEntry(10).key);
+            EXPECT_EQ(0, ReadMappingEntry(64).key);
+        } else {
+            EXPECT_EQ(0, OutDeviceIndex);
+            ExpectFactoryMapping();
+        }
+        if (c.kind == Folder) {
+            RemoveDirectoryW(L"Virel.dat");
+        } else {
+            DeleteFileW(L"Virel.dat");
+        }
+    }
+    SettingsFileUnreadable = false;
+}
+
 TEST_F(SettingsFile, EmptyFileGivesAnEmptyMapping)
 {
     WriteFileBytes(L"Virel.dat", "");

@@ -345,21 +345,44 @@ TEST(SettingsRoundTrip, OutputNone)
     EXPECT_EQ(-1, Read(Write("Keys B", nullptr, table), &lists).outDeviceIndex);
 }
 
-TEST(SettingsRoundTrip, OutputNamedWithDigitsReadsAsIndexLine)
+// An output whose line would be 1 to 3 digits reads like the first index line
+// of a file without an output line. The writer leaves such a name out: only
+// the output choice is lost (none), and the mapping reads back exactly. Names
+// that are not such a line are written and found as before.
+TEST(SettingsRoundTrip, OutputNamedWithOneToThreeDigitsLosesOnlyTheOutput)
 {
-    DeviceLists lists;
-    lists.inputs = {"Keys"};
-    lists.outputs = {"x", "12"};
+    const struct {
+        const char* name;
+        bool kept;
+    } cases[] = {
+        {"1", false},    {"12", false},  {"123", false}, {"007", false}, {"12\nThru", false},
+        {"1234", true},  {"12a", true},  {"12\r", true}, {" 12", true},  {"-12", true},
+    };
     MappingEntry table[MessageCount] = {};
-    table[64] = {16, 1};
+    table[0] = {7, 1};
     table[12] = {65, 0};
-    SettingsContent content = Read(Write("Keys", "12", table), &lists);
-    EXPECT_EQ(0, content.outDeviceIndex);
-    EXPECT_TRUE(lists.askedOut.empty());
-    // "12" is read as an index and the lines after it as its polarity and key:
-    // the entries after it slip by one line.
-    EXPECT_EQ(12, content.table[12].polarity);
-    EXPECT_EQ(0, content.table[12].key);
+    table[64] = {16, 1};
+    table[255] = {-3, 999};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DeviceLists lists;
+        lists.inputs = {"x", "Keys"};
+        lists.outputs = {"x", c.name};
+        std::string text = Write("Keys", c.name, table);
+        if (!c.kept) {
+            EXPECT_EQ(0u, text.find("Keys\n\n0\n1\n7\n")) << text;
+        }
+        SettingsContent content = Read(text, &lists);
+        EXPECT_EQ(1, content.inDeviceIndex);
+        EXPECT_EQ(c.kept ? 1 : -1, content.outDeviceIndex);
+        for (int i = 0; i < MessageCount; ++i) {
+            EXPECT_EQ(table[i].key, content.table[i].key) << i;
+            EXPECT_EQ(table[i].polarity, content.table[i].polarity) << i;
+        }
+    }
+    // Without entries the file then ends after line 1, as for an output of none.
+    MappingEntry empty[MessageCount] = {};
+    EXPECT_EQ("Keys\n", Write("Keys", "123", empty));
 }
 
 }  // namespace
