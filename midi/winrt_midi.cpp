@@ -100,9 +100,10 @@ void __cdecl WinRtMidiInCallback(WinRtMidiInPortPtr, double, const unsigned char
     if (out != nullptr && winrt_midi_out_port_send != nullptr) {
         winrt_midi_out_port_send(out, message, count);
     }
-    // Only 3-byte messages can be Control Change or Note On/Off; shorter ones
-    // and system exclusive are passed through but not decoded.
-    if (count == 3) {
+    // Only 3-byte messages can be Control Change or Note On/Off; shorter ones,
+    // system exclusive and messages with a data byte of 0x80 or more are
+    // passed through but not decoded.
+    if (IsDecodableLibraryMessage(message, count)) {
         MidiInProc(nullptr, MIM_DATA, 0, PackShortMessage(message), 0);
     }
 }
