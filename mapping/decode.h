@@ -47,6 +47,13 @@ InputEvent ChooseInputEvent(int32_t key, bool press);
 // Packs the bytes of a 3-byte library message as winmm packs MIM_DATA.
 uint32_t PackShortMessage(const uint8_t* bytes);
 
+// Whether a library message is one the decoder may see: exactly 3 bytes,
+// both data bytes below 0x80. winmm never delivers a data byte with the top
+// bit set; the library passes on whatever it gets, and such a byte would
+// alias (a controller of 0x80 or more driving a note's entry) or name an
+// entry beyond the table.
+bool IsDecodableLibraryMessage(const uint8_t* bytes, uint32_t count);
+
 // Definitions.
 
 inline bool DecodeShortMessage(uint32_t packed, DecodedMessage* out)
@@ -107,4 +114,9 @@ inline uint32_t PackShortMessage(const uint8_t* bytes)
 {
     return static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
            static_cast<uint32_t>(bytes[2]) << 16;
+}
+
+inline bool IsDecodableLibraryMessage(const uint8_t* bytes, uint32_t count)
+{
+    return count == 3 && (bytes[1] & 0x80) == 0 && (bytes[2] & 0x80) == 0;
 }

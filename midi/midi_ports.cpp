@@ -113,6 +113,8 @@ int32_t OpenMidiInput(int32_t index)
     } else {
         MIDIINCAPSW caps = {};
         code = midiInGetDevCapsW(static_cast<UINT>(index), &caps, sizeof caps);
+        // A driver may fill all 32 units without a terminator.
+        caps.szPname[MAXPNAMELEN - 1] = 0;
         if (code == MMSYSERR_NOERROR)
             CopyBounded(name, StatusTextSize, caps.szPname);
     }
@@ -151,6 +153,22 @@ int32_t OpenMidiInput(int32_t index)
     return 1;
 }
 
+// A library that cannot free its in ports cannot stop their callbacks, which
+// send to the out port: such a library's out ports are let go (thru stops
+// reaching them) but never freed.
+static bool LibraryOutPortMayBeFreed()
+{
+    return winrt_free_midi_out_port != nullptr &&
+           (winrt_free_midi_in_port != nullptr || winrt_open_midi_in_port == nullptr);
+}
+
+static void CloseLibraryOutput(WinRtMidiOutPortPtr port)
+{
+    WinRtOutPort.store(nullptr);
+    if (LibraryOutPortMayBeFreed())
+        winrt_free_midi_out_port(port);
+}
+
 // Reopens the library in port on `inIndex` after the out port was closed
 // under it. Nobody is told of a failure; the port just stays closed.
 static void ReopenLibraryInput(int32_t inIndex)
@@ -173,8 +191,7 @@ int32_t OpenMidiOutput(int32_t inIndex, int32_t outIndex)
             WinRtInPort = nullptr;
             closedLibraryInput = true;
         }
-        winrt_free_midi_out_port(libraryOut);
-        WinRtOutPort.store(nullptr);
+        CloseLibraryOutput(libraryOut);
     }
     if (MidiOutHandle != nullptr) {
         if (MidiInHandle != nullptr)
@@ -226,10 +243,8 @@ void CloseAllPorts()
         WinRtInPort = nullptr;
     }
     WinRtMidiOutPortPtr outPort = WinRtOutPort.load();
-    if (outPort != nullptr && winrt_free_midi_out_port != nullptr) {
-        winrt_free_midi_out_port(outPort);
-        WinRtOutPort = nullptr;
-    }
+    if (outPort != nullptr && winrt_free_midi_out_port != nullptr)
+        CloseLibraryOutput(outPort);
     if (MidiInHandle != nullptr) {
         midiInReset(MidiInHandle);
         midiInClose(MidiInHandle);

@@ -32,6 +32,7 @@ int32_t FillInDeviceCombo(HWND combo, int32_t index);
 void CloseMidiInput();
 
 // Closes every open port at shutdown: the library in port before the library
-// out port its callback sends to; each winmm port reset before it is closed.
+// out port its callback sends to (an out port of a library that cannot free
+// in ports is let go, never freed); each winmm port reset before it is closed.
 void CloseAllPorts();
 int32_t FillOutDeviceCombo(HWND combo, int32_t index);

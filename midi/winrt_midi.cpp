@@ -32,6 +32,21 @@ static void Resolve(Function* pointer, const char* name)
         reinterpret_cast<void (*)()>(GetProcAddress(WinRtMidiModule, name)));
 }
 
+// The module stays loaded: it is never released.
+static void ForgetExports()
+{
+    winrt_initialize_midi = nullptr;
+    winrt_free_midi = nullptr;
+    winrt_get_portwatcher = nullptr;
+    winrt_watcher_get_port_count = nullptr;
+    winrt_watcher_get_port_name = nullptr;
+    winrt_open_midi_in_port = nullptr;
+    winrt_free_midi_in_port = nullptr;
+    winrt_open_midi_out_port = nullptr;
+    winrt_free_midi_out_port = nullptr;
+    winrt_midi_out_port_send = nullptr;
+}
+
 int32_t LoadWinRtMidi()
 {
     if (!IsWindows10OrLater()) {
@@ -58,6 +73,12 @@ int32_t LoadWinRtMidi()
         // The program watches device changes itself, so it passes no callback.
         winrt_initialize_midi(nullptr, &WinRtMidiHandle);
     }
+    // Every call of the library takes the handle: without one it could list
+    // no device and open no port, while winmm would serve.
+    if (WinRtMidiHandle == nullptr) {
+        ForgetExports();
+        return 0;
+    }
     return 1;
 }
 
@@ -79,9 +100,10 @@ void __cdecl WinRtMidiInCallback(WinRtMidiInPortPtr, double, const unsigned char
     if (out != nullptr && winrt_midi_out_port_send != nullptr) {
         winrt_midi_out_port_send(out, message, count);
     }
-    // Only 3-byte messages can be Control Change or Note On/Off; shorter ones
-    // and system exclusive are passed through but not decoded.
-    if (count == 3) {
+    // Only 3-byte messages can be Control Change or Note On/Off; shorter ones,
+    // system exclusive and messages with a data byte of 0x80 or more are
+    // passed through but not decoded.
+    if (IsDecodableLibraryMessage(message, count)) {
         MidiInProc(nullptr, MIM_DATA, 0, PackShortMessage(message), 0);
     }
 }

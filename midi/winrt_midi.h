@@ -23,8 +23,9 @@ extern winrt_free_midi_out_port_fn winrt_free_midi_out_port;
 extern winrt_midi_out_port_send_fn winrt_midi_out_port_send;
 
 // Loads the library from the program's folder or the system folder only, on
-// Windows 10 and later. Returns 1 when the library was loaded, else 0 (start-up
-// does not look at it: every pointer then stays null and winmm serves all).
+// Windows 10 and later. Returns 1 when the library is in use, else 0 (start-up
+// does not look at it: every pointer is then null and winmm serves all). A
+// library whose initialisation leaves the handle null is not used.
 int32_t LoadWinRtMidi();
 void FreeWinRtMidi();
 void __cdecl WinRtMidiInCallback(WinRtMidiInPortPtr port, double timeStamp,

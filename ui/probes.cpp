@@ -40,14 +40,22 @@ static bool OpenProbeInput(int32_t device)
         midiInClose(MidiInHandle);
         MidiInHandle = nullptr;
     }
+    // Whatever a failed open left in the variable is no port, and the next
+    // closing must not take it for one.
     if (winrt_open_midi_in_port != nullptr) {
-        return winrt_open_midi_in_port(WinRtMidiHandle, static_cast<uint32_t>(device), WinRtMidiInCallback,
-                                       &WinRtInPort) == 0;
+        if (winrt_open_midi_in_port(WinRtMidiHandle, static_cast<uint32_t>(device), WinRtMidiInCallback,
+                                    &WinRtInPort) != 0) {
+            WinRtInPort = nullptr;
+            return false;
+        }
+        return true;
     }
     if (midiInOpen(&MidiInHandle, static_cast<UINT>(device), reinterpret_cast<DWORD_PTR>(MidiInProc), 0,
                    CALLBACK_FUNCTION) != MMSYSERR_NOERROR) {
+        MidiInHandle = nullptr;
         return false;
     }
+    // A failed start leaves the input open, unstarted, until the next opening.
     return midiInStart(MidiInHandle) == MMSYSERR_NOERROR;
 }
 
@@ -109,7 +117,11 @@ void InitProbePopup(HWND popup)
     if (message != nullptr) {
         SetWindowTextW(text, message);
     }
-    SetTimer(popup, PopupTimerId, PopupMilliseconds, nullptr);
+    // Without its timer the popup would never end, and a close request is
+    // ignored by design: it ends at once, as if its time had run out.
+    if (SetTimer(popup, PopupTimerId, PopupMilliseconds, nullptr) == 0) {
+        EndProbePopup(popup);
+    }
 }
 
 void EndProbePopup(HWND popup)

@@ -356,9 +356,12 @@ INT_PTR CALLBACK DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         EndProbePopup(window);
         break;
     case WM_CLOSE:
-        // A popup ends only by its timer, and a dialog under it waits for it:
-        // closing either early would leave the probe half done.
-        if (ProbeMode == 0) {
+        // Only the window on top acts on a close request. A popup ends only by
+        // its timer, and a dialog under it waits for it: closing either early
+        // would leave the probe half done. The settings dialog under the key
+        // change dialog waits for it too: closing it then would run the key
+        // change dialog's close on it, and it would end still counted as open.
+        if (ProbeMode == 0 && window == SettingsWindow) {
             OnClose(window, wParam);
         }
         break;

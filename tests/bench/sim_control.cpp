@@ -38,6 +38,7 @@ bool SimStartSession()
         for (SimListRaw& list : backend)
             list.count = 0;
     memset(block->failures, 0, sizeof block->failures);
+    block->quirks = 0;
     block->logBase = __atomic_load_n(&block->logCount, __ATOMIC_SEQ_CST);
     SimUnlock(block);
     SimPruneClients();
@@ -232,6 +233,13 @@ void SimClearFailures()
         }
     }
     SimUnlock(block);
+}
+
+void SimSetQuirks(uint32_t quirks)
+{
+    SimBlock* block = Session();
+    if (block != nullptr)
+        __atomic_store_n(&block->quirks, static_cast<int32_t>(quirks), __ATOMIC_SEQ_CST);
 }
 
 const char* SimCallName(SimCall call)

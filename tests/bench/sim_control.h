@@ -108,6 +108,9 @@ void SimSetOpenError(SimDeviceId device, int32_t code);
 // midiDisconnect of its input, the library's name query and open; 0 clears it.
 void SimFailDevice(SimDeviceId device, int32_t code);
 void SimClearFailures();
+// Sets the session's misbehaviours (SimQuirk bits of sim_shared.h), 0 none.
+// SimStartSession clears them.
+void SimSetQuirks(uint32_t quirks);
 
 // The name of a call, for messages: "midiInOpen", "winrt_open_midi_in_port".
 const char* SimCallName(SimCall call);

@@ -222,6 +222,42 @@ TEST_F(DevicesTest, LibraryPortsCloseInOrderAtExit)
     EXPECT_EQ(0u, bytes.find("Port Keys\nPort Synth\n64\n")) << bytes;
 }
 
+// A WinRTMidi.dll whose winrt_initialize_midi leaves the handle null could
+// list no device and open no port. Virel then uses winmm for everything, as
+// without the library: no MIDI IN error box, the winmm devices opened and
+// joined for thru, their notes mapped, their names written on Exit.
+TEST_F(DevicesTest, ALibraryThatGivesNoHandleLeavesEverythingToWinmm)
+{
+    std::vector<SimDeviceId> in = SimSetInputs(SimWinmm, {"Keys"});
+    std::vector<SimDeviceId> out = SimSetOutputs(SimWinmm, {"Synth"});
+    SimSetInputs(SimLibrary, {"Port Keys"});
+    SimSetOutputs(SimLibrary, {"Port Synth"});
+    SimFailCall(SimWinRtInitialize, 1);
+    Prepare(true);
+    Start();
+    ExpectPressAndRelease(KeysAfter([&]() { PlayNote60(in[0]); }, 2), KeyForNote60);
+    EXPECT_EQ((SimBytes{0x92, 60, 100, 0x82, 60, 0}), SimOutputBytes(out[0])) << SimLogText();
+    DWORD pid = run.process.processId;
+    DWORD code = 1;
+    ASSERT_TRUE(Exit(&code));
+    EXPECT_EQ(0u, code);
+    std::vector<SimRecordKind> libraryCalls;
+    bool initialised = false;
+    for (const SimRecord& record : SimLog()) {
+        if (record.pid != pid)
+            continue;
+        if (record.kind == SimRecWinRtInitialize)
+            initialised = true;
+        else if (record.kind >= SimRecWinRtFree && record.kind <= SimRecWinRtInData)
+            libraryCalls.push_back(record.kind);
+    }
+    EXPECT_TRUE(initialised) << "the library was loaded and asked for its handle";
+    EXPECT_TRUE(libraryCalls.empty()) << "the library was used after all:\n" << SimLogText();
+    std::string bytes;
+    ASSERT_TRUE(ReadFileBytes(JoinPath(folder, L"Virel.dat"), &bytes));
+    EXPECT_EQ(0u, bytes.find("Keys\nSynth\n64\n")) << bytes;
+}
+
 // Another process drives the mapping through the main window; values that
 // are no MessageIndex do nothing, and nothing crashes.
 TEST_F(DevicesTest, InjectMappingMessageDrivesTheMappingAndIgnoresBadValues)

@@ -3,7 +3,9 @@
 // of input call, chained as ApplyMapping chains them. Whatever the message,
 // state, key and polarity: a message gives at most one input event, the same
 // on each of the 16 channels; key 0, the ignored kinds and notes beyond the
-// table (a data byte above 127) give none.
+// table (a data byte above 127) give none. A library message reaches the
+// decoder only with both data bytes below 0x80, and then always names an
+// entry of its own half of the table.
 //
 // Input: four bytes of packed message, four of state, four of key and four of
 // polarity (all little-endian); missing bytes read as 0.
@@ -85,6 +87,26 @@ static void CheckEvent(InputEvent event, int32_t key, bool press)
     }
 }
 
+// The low three bytes of `packed` as the library would hand them over.
+static void CheckLibraryMessage(uint32_t packed)
+{
+    const uint8_t bytes[4] = {static_cast<uint8_t>(packed), static_cast<uint8_t>(packed >> 8),
+                              static_cast<uint8_t>(packed >> 16), static_cast<uint8_t>(packed >> 24)};
+    bool decodable = IsDecodableLibraryMessage(bytes, 3);
+    FUZZ_CHECK(decodable == (((bytes[1] | bytes[2]) & 0x80) == 0));
+    for (uint32_t count : {0u, 1u, 2u, 4u, 0xFFFFFFFFu})
+        FUZZ_CHECK(!IsDecodableLibraryMessage(bytes, count));
+    uint32_t repacked = PackShortMessage(bytes);
+    FUZZ_CHECK(repacked == (packed & 0x00FFFFFF));
+    DecodedMessage decoded = {-7, -7};
+    if (decodable && DecodeShortMessage(repacked, &decoded)) {
+        if ((bytes[0] & 0xF0) == 0xB0)
+            FUZZ_CHECK(decoded.index >= 0 && decoded.index < 128);
+        else
+            FUZZ_CHECK(decoded.index >= 128 && decoded.index < 256);
+    }
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     FuzzInput input = MakeFuzzInput(data, size);
@@ -94,6 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     int32_t polarity = static_cast<int32_t>(TakeUint32(&input));
 
     CheckDecoding(packed);
+    CheckLibraryMessage(packed);
 
     // Only state 1 is on; a polarity that is neither 0 nor 1 always presses.
     bool press = IsPress(state, polarity);

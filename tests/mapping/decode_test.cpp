@@ -2,6 +2,8 @@
 // the choice of input call and the packing of library messages.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "mapping/decode.h"
 
 namespace {
@@ -154,6 +156,35 @@ TEST(PackShortMessage, PacksAsWinmmDoes)
     EXPECT_EQ(PackShortMessage(controlChange), 0x7F40B2u);
     const uint8_t high[] = {0xFF, 0xFE, 0xFD};
     EXPECT_EQ(PackShortMessage(high), 0xFDFEFFu);
+}
+
+struct LibraryMessageCase {
+    std::vector<uint8_t> bytes;
+    bool decodable;
+};
+
+TEST(IsDecodableLibraryMessage, TakesThreeBytesWithBothDataBytesBelow0x80)
+{
+    const LibraryMessageCase cases[] = {
+        {{0xB0, 64, 127}, true},
+        {{0x9F, 0, 0}, true},
+        {{0xE0, 0x7F, 0x7F}, true},   // decoded, then ignored by its kind
+        {{0x40, 0x40, 0x40}, true},   // running status: decoded, then ignored
+        {{0xB0, 0x80, 127}, false},   // would drive note 0's entry
+        {{0xB0, 0xC0, 0}, false},
+        {{0x90, 0x80, 100}, false},   // would name index 256
+        {{0x80, 0xFF, 0x40}, false},
+        {{0xB0, 64, 0x80}, false},
+        {{0x90, 60, 0xFF}, false},
+        {{0xFF, 0xFF, 0xFF}, false},
+        {{0xC0, 5}, false},
+        {{0x90, 60, 100, 0}, false},
+        {{0xF8}, false},
+    };
+    for (const LibraryMessageCase& c : cases) {
+        EXPECT_EQ(IsDecodableLibraryMessage(c.bytes.data(), static_cast<uint32_t>(c.bytes.size())), c.decodable)
+            << testing::PrintToString(c.bytes);
+    }
 }
 
 }  // namespace

@@ -151,4 +151,47 @@ TEST_F(WinRtLibraryTest, DuringAProbeMessagesAreCapturedAndStillPassedThrough)
     EXPECT_TRUE(RecordedInputs().empty()) << DescribeRecordedInputs(RecordedInputs());
 }
 
+// winmm never delivers a data byte with the top bit set; the library hands
+// on whatever comes. Such a message goes through unchanged but is not
+// decoded: a controller byte of 0x80 or more would drive a note's entry, a
+// note byte of 0x80 or more would give the probe an index beyond the table.
+const std::vector<SimBytes>& HighDataByteMessages()
+{
+    static const std::vector<SimBytes> messages = {
+        {0xB0, 0xC0, 127},  // Control Change "192": note 64's entry
+        {0xB5, 0x80, 0},    // Control Change "128": note 0's entry
+        {0x90, 0x80, 100},  // Note On "128": index 256
+        {0x8F, 0xFF, 64},   // Note Off "255": index 383
+        {0xB0, 64, 0xFF},   // controller 64, value byte 0xFF
+        {0x90, 60, 0x80},   // note 60, velocity byte 0x80
+    };
+    return messages;
+}
+
+TEST_F(WinRtLibraryTest, ADataByteWithTheTopBitSetIsPassedThroughButNotDecoded)
+{
+    for (int32_t index = 0; index < MessageCount; index++) {
+        WriteMappingEntry(index, {VK_F13, 0});
+    }
+    OpenOutPort();
+    SimBytes all;
+    for (const SimBytes& message : HighDataByteMessages()) {
+        ASSERT_TRUE(SimSendMidi(inputs[0], message.data(), message.size()));
+        all.insert(all.end(), message.begin(), message.end());
+    }
+    ASSERT_TRUE(SimWaitDelivered());
+    EXPECT_EQ(SimOutputBytes(outputs[0]), all);
+    ASSERT_TRUE(SyncRecordedInput());
+    EXPECT_TRUE(RecordedInputs().empty()) << DescribeRecordedInputs(RecordedInputs());
+
+    // Nor does a probe capture them: the last decodable message wins.
+    MappingEnabled = 0;
+    ASSERT_TRUE(SimSendMidi(inputs[0], {0xB0, 7, 100}));
+    for (const SimBytes& message : HighDataByteMessages()) {
+        ASSERT_TRUE(SimSendMidi(inputs[0], message.data(), message.size()));
+    }
+    ASSERT_TRUE(SimWaitDelivered());
+    EXPECT_EQ(LearnedMessage.load(), 7);
+}
+
 }  // namespace

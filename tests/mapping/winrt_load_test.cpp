@@ -135,6 +135,17 @@ TEST_F(LoadWinRtMidiTest, LoadsTheLibraryBesideTheProgram)
     EXPECT_EQ(RunChild(program, currentFolder, L"program"), 0);
 }
 
+// A library whose initialisation stores no handle can do nothing: it is
+// left loaded but unused, and winmm serves everything.
+TEST_F(LoadWinRtMidiTest, ALibraryThatGivesNoHandleIsNotUsed)
+{
+    ASSERT_TRUE(CopyFileW(library.c_str(), (programFolder + L"\\WinRTMidi.dll").c_str(), FALSE));
+    SimFailCall(SimWinRtInitialize, 1);
+    EXPECT_EQ(RunChild(program, currentFolder, L"nohandle"), 0);
+    SimClearFailures();
+    EXPECT_EQ(SimCountRecords(SimRecWinRtInitialize), 1u) << "the child asked for the handle";
+}
+
 // The child's side, run in the copy with its manifest.
 TEST(LoadWinRtMidiChild, Run)
 {
@@ -144,7 +155,22 @@ TEST(LoadWinRtMidiChild, Run)
     }
     ASSERT_TRUE(IsWindows10OrLater()) << "the manifest beside the program declares Windows 10";
     int32_t loaded = LoadWinRtMidi();
-    if (mode == L"current") {
+    if (mode == L"nohandle") {
+        EXPECT_EQ(loaded, 0);
+        EXPECT_NE(WinRtMidiModule, nullptr);
+        EXPECT_EQ(WinRtMidiHandle, nullptr);
+        EXPECT_EQ(winrt_initialize_midi, nullptr);
+        EXPECT_EQ(winrt_free_midi, nullptr);
+        EXPECT_EQ(winrt_get_portwatcher, nullptr);
+        EXPECT_EQ(winrt_watcher_get_port_count, nullptr);
+        EXPECT_EQ(winrt_watcher_get_port_name, nullptr);
+        EXPECT_EQ(winrt_open_midi_in_port, nullptr);
+        EXPECT_EQ(winrt_free_midi_in_port, nullptr);
+        EXPECT_EQ(winrt_open_midi_out_port, nullptr);
+        EXPECT_EQ(winrt_free_midi_out_port, nullptr);
+        EXPECT_EQ(winrt_midi_out_port_send, nullptr);
+        EXPECT_FALSE(WinRtServesDeviceLists());
+    } else if (mode == L"current") {
         EXPECT_EQ(loaded, 0);
         EXPECT_EQ(WinRtMidiModule, nullptr);
         EXPECT_EQ(GetModuleHandleW(L"WinRTMidi.dll"), nullptr);

@@ -213,6 +213,23 @@ TEST_F(WinmmPortsTest, AFailedStartLeavesTheInputOpenUntilTheNextOpening)
               Calls());
 }
 
+// A driver may fill the whole name field of the caps record and leave no
+// terminator: the name ends within the field, at 31 characters, as in the
+// device combo boxes, whatever follows the field.
+TEST_F(WinmmPortsTest, ANameFillingTheWholeCapsFieldEndsWithinIt)
+{
+    const std::string name = "A device name of forty characters, 12345";
+    ASSERT_EQ(40u, name.size());
+    std::vector<SimDeviceId> in = Inputs({name});
+    SimSetQuirks(SimQuirkFullCapsNames);
+    const std::wstring shown(name.begin(), name.begin() + 31);
+    ASSERT_EQ(1, OpenMidiInput(0));
+    EXPECT_EQ(Prefix + shown + L":OK", Status());
+    SimSetOpenError(in[0], MMSYSERR_ALLOCATED);
+    EXPECT_EQ(0, OpenMidiInput(0));
+    EXPECT_EQ(Prefix + shown + L":" + ErrorText(MMSYSERR_ALLOCATED), Status());
+}
+
 TEST_P(PortsTest, IndexesBeyondTheListShowTheBadDeviceText)
 {
     Inputs({"Keys", "Pedal"});
@@ -431,6 +448,37 @@ TEST_F(LibraryPortsTest, SwappingOutputsUnderAFloodNeverSendsToAFreedPort)
         }
     }
     EXPECT_GT(sent, 0u);
+}
+
+// A library without winrt_free_midi_in_port cannot stop an in port's
+// callback, which sends to the out port: no out port is ever freed under it.
+// Thru still follows the output chosen, and "(なし)" stops it.
+TEST_F(LibraryPortsTest, WithoutFreeingInPortsNoOutPortIsFreed)
+{
+    winrt_free_midi_in_port = nullptr;
+    std::vector<SimDeviceId> in = Inputs({"Keys"});
+    std::vector<SimDeviceId> out = Outputs({"Synth", "Sampler"});
+    ASSERT_EQ(1, OpenMidiInput(0));
+    ASSERT_EQ(1, OpenMidiOutput(0, 0));
+    ASSERT_EQ(1, OpenMidiOutput(0, 1));
+    ASSERT_TRUE(SimSendMidi(in[0], {0x90, 60, 100}));
+    ASSERT_TRUE(SimWaitDelivered());
+    ASSERT_EQ(1, OpenMidiOutput(0, -1));
+    ASSERT_TRUE(SimSendMidi(in[0], {0x80, 60, 0}));
+    ASSERT_TRUE(SimWaitDelivered());
+    ASSERT_EQ(1, OpenMidiOutput(0, 0));
+    CloseAllPorts();
+    EXPECT_EQ((std::vector<std::string>{"winrt_open_midi_in_port(0)=0", "winrt_open_midi_out_port(0)=0",
+                                        "winrt_open_midi_out_port(1)=0", "winrt_open_midi_out_port(0)=0"}),
+              Calls());
+    EXPECT_EQ(nullptr, WinRtOutPort.load());
+    EXPECT_TRUE(SimOutputBytes(out[0]).empty());
+    EXPECT_EQ((SimBytes{0x90, 60, 100}), SimOutputBytes(out[1]));
+    for (const SimRecord& record : SimLog()) {
+        if (record.kind == SimRecWinRtSend) {
+            EXPECT_EQ(0, record.result) << SimRecordText(record);
+        }
+    }
 }
 
 struct NameCase {

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "app/main_window.h"
 #include "mapping/input_synthesis.h"
 #include "mapping/message_table.h"
@@ -251,6 +254,70 @@ TEST_F(MessageProbe, AnInputThatCannotOpenShowsTheErrorBoxAndNoPopup)
     EXPECT_EQ(box.icon, static_cast<UINT>(MB_ICONERROR));
     EXPECT_NE(box.text.find(L"MIDI IN デバイスを設定できませんでした。"), std::wstring::npos);
     EXPECT_FALSE(popup);
+}
+
+// Runs a message probe whose input cannot be opened because a driver or
+// the library answers with an error (and, as some do, writes a value that is
+// no port), dismisses the error box, and ends the settings dialog with
+// Cancel, which reopens the committed input. Returns the port calls from the
+// probe on.
+std::vector<SimRecord> ProbeWithAFailingOpen(SimDeviceId input, bool* cleared)
+{
+    SimSetQuirks(SimQuirkFailedOpenWritesJunk);
+    SimSetOpenError(input, MMSYSERR_ALLOCATED);
+    size_t mark = SimLog().size();
+    EXPECT_TRUE(RunSettingsDialog([&](HWND dialog) {
+        PostCommand(dialog, 1000);
+        HWND error = WaitForDialog(L"Virel v2.2", dialog);
+        ASSERT_NE(error, nullptr);
+        PostClose(error);
+        ASSERT_TRUE(WaitGone(error));
+        Sync(dialog);
+        *cleared = MidiInHandle == nullptr && WinRtInPort == nullptr;
+        SimSetOpenError(input, 0);
+        PostCommand(dialog, 1300);
+    }));
+    std::vector<SimRecord> log = SimLog();
+    return std::vector<SimRecord>(log.begin() + static_cast<std::ptrdiff_t>(std::min(mark, log.size())), log.end());
+}
+
+// What the next opening closed must have been a port.
+void ExpectOnlyPortsClosed(const std::vector<SimRecord>& calls)
+{
+    for (const SimRecord& record : calls) {
+        if (record.kind == SimRecMidiInReset || record.kind == SimRecMidiInClose ||
+            record.kind == SimRecWinRtFreeInPort) {
+            EXPECT_EQ(record.result, 0) << SimRecordText(record);
+            EXPECT_NE(record.device, 0u) << SimRecordText(record);
+        }
+    }
+}
+
+TEST_F(MessageProbe, AFailedWinmmOpenLeavesNoHandleForTheNextClosing)
+{
+    bool cleared = false;
+    std::vector<SimRecord> calls = ProbeWithAFailingOpen(SimInputs()[0], &cleared);
+    EXPECT_TRUE(cleared);
+    ExpectOnlyPortsClosed(calls);
+    EXPECT_EQ(SimOpenCount(SimInputs()[0]), 1) << "Cancel opened the committed input again";
+    EXPECT_NE(MidiInHandle, nullptr);
+}
+
+TEST_F(MessageProbe, AFailedLibraryOpenLeavesNoPortForTheNextClosing)
+{
+    CloseAllPorts();
+    ASSERT_TRUE(SimBindWinRtMidi());
+    std::vector<SimDeviceId> library = SimSetInputs(SimLibrary, {"Library Keys", "Library Pads"});
+    ASSERT_EQ(OpenMidiInput(0), 1);
+    bool cleared = false;
+    std::vector<SimRecord> calls = ProbeWithAFailingOpen(library[0], &cleared);
+    bool reopened = WinRtInPort != nullptr && SimOpenCount(library[0]) == 1;
+    CloseAllPorts();
+    WinRtInPort = nullptr;
+    SimUnbindWinRtMidi();
+    EXPECT_TRUE(cleared);
+    ExpectOnlyPortsClosed(calls);
+    EXPECT_TRUE(reopened) << "Cancel opened the committed input again";
 }
 
 }  // namespace

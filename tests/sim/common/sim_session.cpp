@@ -238,6 +238,12 @@ int32_t SimTakeFailure(SimCall call, SimDeviceId device)
     return code;
 }
 
+bool SimHasQuirk(SimQuirk quirk)
+{
+    SimBlock* block = SimAttach();
+    return block != nullptr && (__atomic_load_n(&block->quirks, __ATOMIC_SEQ_CST) & quirk) != 0;
+}
+
 void SimAppend(SimRecordKind kind, SimDeviceId device, int32_t index, SimDeviceId device2, int32_t index2,
                int32_t result, uint32_t arg, const uint8_t* data, uint32_t length)
 {

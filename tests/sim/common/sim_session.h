@@ -39,6 +39,9 @@ void SimReleaseDevice(SimDeviceId id);
 // for the device.
 int32_t SimTakeFailure(SimCall call, SimDeviceId device);
 
+// Whether the session asks for this misbehaviour.
+bool SimHasQuirk(SimQuirk quirk);
+
 // Appends one record to the log; `data` may be null when `length` is 0.
 void SimAppend(SimRecordKind kind, SimDeviceId device, int32_t index, SimDeviceId device2, int32_t index2,
                int32_t result, uint32_t arg, const uint8_t* data, uint32_t length);

@@ -9,7 +9,7 @@
 #include <cstdint>
 
 // Raised whenever the layout changes, so that old and new builds never meet.
-#define SIM_LAYOUT_NAME L"VirelSim1"
+#define SIM_LAYOUT_NAME L"VirelSim2"
 // The environment variable naming the session; children inherit it. Without
 // it a process uses SIM_LAYOUT_NAME "-" its own process id.
 #define SIM_SESSION_VARIABLE L"VIREL_SIM_SESSION"
@@ -108,6 +108,19 @@ enum SimRecordKind : uint32_t {
     SimRecKindCount
 };
 
+// Ways in which the simulated drivers and library misbehave, as some real
+// ones do, for the whole session (SimSetQuirks).
+enum SimQuirk : uint32_t {
+    // midiIn/OutGetDevCapsW and A fill all 32 units of szPname from a name of
+    // 32 characters or more, leaving no terminator, and dwSupport nonzero.
+    SimQuirkFullCapsNames = 1u << 0,
+    // A failed midiInOpen, midiOutOpen, winrt_open_midi_in_port or
+    // winrt_open_midi_out_port writes a value that is no handle or port.
+    SimQuirkFailedOpenWritesJunk = 1u << 1,
+};
+// The value such a failed open writes.
+const uintptr_t SimJunkHandle = 0x5A5A5A50;
+
 struct SimDeviceRaw {
     uint32_t id;
     int32_t openError;   // returned by every open of the device, 0 none
@@ -178,7 +191,8 @@ struct SimBlock {
     volatile int32_t logCount;    // records appended since the block exists
     volatile int32_t logBase;     // first record of the current test
     volatile int32_t heapHead;
-    uint32_t reserved[7];
+    volatile int32_t quirks;      // SimQuirk bits
+    uint32_t reserved[6];
     SimListRaw lists[2][2];       // [backend][direction]
     SimFailureRaw failures[SimMaxCalls];
     SimClientRaw clients[SimMaxClients];

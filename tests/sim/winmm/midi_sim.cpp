@@ -130,6 +130,10 @@ static void WideName(const SimDeviceRaw& device, WCHAR* name)
     WCHAR wide[SimNameCapacity + 1];
     int length = MultiByteToWideChar(CP_ACP, 0, device.name, static_cast<int>(strnlen(device.name, device.nameLength)),
                                      wide, SimNameCapacity);
+    if (length >= MAXPNAMELEN && SimHasQuirk(SimQuirkFullCapsNames)) {
+        memcpy(name, wide, MAXPNAMELEN * sizeof(WCHAR));  // no room left for a terminator
+        return;
+    }
     if (length > MAXPNAMELEN - 1)
         length = MAXPNAMELEN - 1;
     if (length > 0 && IS_HIGH_SURROGATE(wide[length - 1]))
@@ -141,6 +145,10 @@ static void WideName(const SimDeviceRaw& device, WCHAR* name)
 static void NarrowName(const SimDeviceRaw& device, CHAR* name)
 {
     size_t length = strnlen(device.name, device.nameLength);
+    if (length >= MAXPNAMELEN && SimHasQuirk(SimQuirkFullCapsNames)) {
+        memcpy(name, device.name, MAXPNAMELEN);
+        return;
+    }
     if (length > MAXPNAMELEN - 1)
         length = MAXPNAMELEN - 1;
     memcpy(name, device.name, length);
@@ -166,6 +174,10 @@ static MMRESULT QueryCaps(SimCall call, SimDirection direction, UINT_PTR id, Cap
     full.wPid = 1;
     full.vDriverVersion = 0x0100;
     fill(device, &full);
+    // Some drivers leave the reserved field set; after a name without a
+    // terminator it reads on as more characters.
+    if (SimHasQuirk(SimQuirkFullCapsNames))
+        full.dwSupport = 0x00410041;
     memcpy(caps, &full, size < sizeof full ? size : sizeof full);
     return MMSYSERR_NOERROR;
 }
@@ -282,8 +294,9 @@ static MMRESULT OpenDevice(bool output, HANDLE* result, UINT id, DWORD_PTR callb
             code = MMSYSERR_NOMEM;
         }
     }
+    HANDLE failed = SimHasQuirk(SimQuirkFailedOpenWritesJunk) ? reinterpret_cast<HANDLE>(SimJunkHandle) : nullptr;
     if (result != nullptr)
-        *result = code == 0 ? reinterpret_cast<HANDLE>(static_cast<uintptr_t>(opened.value)) : nullptr;
+        *result = code == 0 ? reinterpret_cast<HANDLE>(static_cast<uintptr_t>(opened.value)) : failed;
     SimAppend(kind, found ? device.id : 0, static_cast<int32_t>(id), 0, -1, static_cast<int32_t>(code),
               callbackType, nullptr, 0);
     if (code == 0) {

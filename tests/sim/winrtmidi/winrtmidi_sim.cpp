@@ -161,6 +161,8 @@ static WinRtMidiResult OpenPort(SimDirection direction, WinRtMidiPtr handle, uin
     }
     if (result != nullptr && code == 0)
         *result = port;
+    if (result != nullptr && code != 0 && SimHasQuirk(SimQuirkFailedOpenWritesJunk))
+        *result = reinterpret_cast<void*>(SimJunkHandle);
     SimAppend(direction == SimIn ? SimRecWinRtOpenInPort : SimRecWinRtOpenOutPort, found ? device.id : 0,
               static_cast<int32_t>(index), 0, -1, code, 0, nullptr, 0);
     if (code == 0 && direction == SimIn)
