@@ -124,6 +124,23 @@ else
     missing "opening the settings dialog"
 fi
 
+line=$(pick "^dll loads: first loads in a fresh process with Virel's manifest, median of ([0-9]+) processes: gdi32.dll $number ms, user32.dll $number ms, comctl32.dll $number ms, uxtheme.dll $number ms, winmm.dll $number ms, shell32.dll $number ms; together $number ms.*" '\1 \2 \3 \4 \5 \6 \7 \8')
+if [ -n "$line" ]; then
+    read -r runs gdi user comctl theme winmm shell together <<<"$line"
+    row "start-up: first loads of Virel's system DLLs in a fresh process (median of $runs): GDI32 $gdi, USER32 $user (both also in the peers), COMCTL32 v6 $comctl, UxTheme $theme, WINMM $winmm, SHELL32 $shell ms" "$together ms" "" ""
+else
+    missing "first loads of the system DLLs"
+fi
+for dialog in "settings dialog" "key change dialog"; do
+    line=$(pick "^dialog steps: $dialog: sum of the medians $number ms; without the hooks, [a-z ]+ to shown \(median\): $number ms.*" '\1 \2')
+    if [ -n "$line" ]; then
+        read -r sum plain <<<"$line"
+        row "opening the $dialog in the bench's own process: steps summed (each step in docs/benchmarks.md) / timed without the stamps" "$sum ms / $plain ms" "" ""
+    else
+        missing "the steps of the $dialog"
+    fi
+done
+
 # Sizes: Virel.exe is linked stripped; the minimal program is not, so it is
 # compared stripped as well.
 virel_exe="$build_root/x86/bin/Virel.exe"
