@@ -132,7 +132,7 @@ else
     missing "first loads of the system DLLs"
 fi
 for dialog in "settings dialog" "key change dialog"; do
-    line=$(pick "^dialog steps: $dialog: sum of the medians $number ms; without the hooks, [a-z ]+ to shown \(median\): $number ms.*" '\1 \2')
+    line=$(pick "^dialog steps: $dialog: sum of the medians $number ms; as a whole, without the stamps, [a-z ]+ to shown \(median\): $number ms.*" '\1 \2')
     if [ -n "$line" ]; then
         read -r sum plain <<<"$line"
         row "opening the $dialog in the bench's own process: steps summed (each step in docs/benchmarks.md) / timed without the stamps" "$sum ms / $plain ms" "" ""

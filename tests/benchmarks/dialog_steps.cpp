@@ -1,8 +1,9 @@
 // Where the time of start-up and of opening the dialogs goes, run by
 // tools/bench.sh. The program runs inside this process (with the resources
-// and the manifest of the built Virel.exe, as the UI tests run it), and hooks
-// on its thread stamp every window it creates and every message it sends, so
-// the steps are those of the real code, not of a copy of it:
+// and the manifest of the built Virel.exe, as the UI tests run it); a hook
+// on its thread sees every window it creates and subclasses it, so that every
+// message to it is stamped on its way in and out. The steps are those of the
+// real code, not of a copy of it:
 // - start-up: InitializeApplication, split at the creation of the main
 //   window and the end of its WM_CREATE;
 // - the settings dialog, opened as a tray click opens it: from the click to
@@ -11,9 +12,9 @@
 //   the cells, the selection and the scroll, then WM_INITDIALOG's end, the
 //   dialog shown, and its first paint (until its loop first runs idle);
 // - the key change dialog the same way, with its 256 key items.
-// Each step is the median over many openings. The hooks cost a little per
-// message, so each dialog is also timed with them off, which is the figure
-// beside the total.
+// Each step is the median over many openings. The stamps cost a little per
+// message, so each dialog is also timed without them (from another thread,
+// until it is visible), which is the figure beside the sum.
 #include <windows.h>
 #include <commctrl.h>
 
@@ -30,7 +31,6 @@
 #include "tests/bench/sim_control.h"
 #include "tests/bench/virel_process.h"
 #include "tests/bench/window_watch.h"
-#include "ui/settings_dialog.h"
 
 static const int Openings = 21;
 
@@ -53,12 +53,9 @@ static double Median(std::vector<double> values)
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-// ---- the timeline the hooks write ----
+// ---- the timeline ----
 
 enum EventKind { Created, Sent, Returned };
-
-// The main window: its subclass stamps the WM_ENTERIDLE of the settings dialog's loop.
-static HWND ProgramWindowForStamps = nullptr;
 
 struct Event {
     double ms;
@@ -127,8 +124,6 @@ static void StartRecording()
 {
     Timeline.clear();
     Timeline.reserve(200000);
-    if (ProgramWindowForStamps != nullptr)
-        Subclass(ProgramWindowForStamps);
     CbtHook = SetWindowsHookExW(WH_CBT, OnCbt, nullptr, GetCurrentThreadId());
     Recording = true;
 }
@@ -190,7 +185,7 @@ struct Steps {
             sum += median;
             printf("dialog steps: %s: %-58s %8.2f ms\n", title, name.c_str(), median);
         }
-        printf("dialog steps: %s: sum of the medians %.2f ms; without the hooks, %s: %.2f ms\n", title, sum,
+        printf("dialog steps: %s: sum of the medians %.2f ms; as a whole, %s: %.2f ms\n", title, sum,
                untimedName, untimed);
     }
 };
@@ -424,7 +419,7 @@ int main()
     startup.Add("after WM_CREATE: the rest of the window's creation, hide, tables, "
                 "library, settings file, MIDI IN and OUT",
                 end - Timeline[createEnd].ms);
-    startup.Print("start-up", "InitializeApplication", end - start);
+    startup.Print("start-up", "InitializeApplication (stamped too: a process starts once)", end - start);
 
     Steps settings, keyChange, unused;
     std::vector<double> settingsMs, keyChangeMs;
@@ -439,8 +434,8 @@ int main()
         settingsMs.push_back(plain.settingsShownMs);
         keyChangeMs.push_back(plain.keyChangeShownMs);
     }
-    settings.Print("settings dialog", "click to shown (median)", Median(settingsMs));
-    keyChange.Print("key change dialog", "command to shown (median)", Median(keyChangeMs));
+    settings.Print("settings dialog", "without the stamps, click to shown (median)", Median(settingsMs));
+    keyChange.Print("key change dialog", "without the stamps, command to shown (median)", Median(keyChangeMs));
 
     RemoveFolderTree(folder);
     return 0;
