@@ -131,6 +131,13 @@ if [ -n "$line" ]; then
 else
     missing "first loads of the system DLLs"
 fi
+line=$(pick "^dll loads: then the first calls of the main window's creation, median of ([0-9]+) processes: InitCommonControlsEx $number ms, Shell_NotifyIconW NIM_ADD with an icon $number ms, GetKeyNameTextW $number ms.*" '\1 \2 \3 \4')
+if [ -n "$line" ]; then
+    read -r runs controls tray keyname <<<"$line"
+    row "start-up: first calls of the main window's creation in a fresh process (median of $runs): InitCommonControlsEx / Shell_NotifyIconW NIM_ADD / one GetKeyNameTextW" "$controls ms / $tray ms / $keyname ms" "" ""
+else
+    missing "first calls of the main window's creation"
+fi
 for dialog in "settings dialog" "key change dialog"; do
     line=$(pick "^dialog steps: $dialog: sum of the medians $number ms; as a whole, without the stamps, [a-z ]+ to shown \(median\): $number ms.*" '\1 \2')
     if [ -n "$line" ]; then

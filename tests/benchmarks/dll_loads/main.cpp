@@ -6,9 +6,15 @@
 // activates Virel's manifest and loads them one by one in that order, timing
 // each load; the parent starts several children in turn and prints each
 // DLL's median. A DLL that another one already brought in costs nothing of
-// its own then. This exe imports nothing but KERNEL32 and the C runtime, so
-// that every load is a first one.
+// its own then. Then the first calls that the main window's WM_CREATE makes,
+// each timed: InitCommonControlsEx with Virel's classes, a tray icon added
+// (and removed again) for a hidden window, and a key name (GetKeyNameTextW of
+// a scan code). This exe imports nothing but KERNEL32
+// and the C runtime, so that every load is a first one; the calls are found
+// with GetProcAddress.
 #include <windows.h>
+#include <commctrl.h>
+#include <shellapi.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -20,6 +26,9 @@ static const int Children = 7;
 static const wchar_t* const Dlls[] = {L"gdi32.dll", L"user32.dll", L"comctl32.dll",
                                       L"uxtheme.dll", L"winmm.dll", L"shell32.dll"};
 static const int DllCount = sizeof Dlls / sizeof Dlls[0];
+static const char* const FirstCalls[] = {"InitCommonControlsEx", "Shell_NotifyIconW NIM_ADD with an icon",
+                                         "GetKeyNameTextW"};
+static const int CallCount = sizeof FirstCalls / sizeof FirstCalls[0];
 
 static double NowMs()
 {
@@ -53,13 +62,49 @@ static int RunChild()
     ULONG_PTR cookie = 0;
     if (activation == INVALID_HANDLE_VALUE || !ActivateActCtx(activation, &cookie))
         return 1;
-    for (const wchar_t* dll : Dlls) {
+    HMODULE modules[DllCount] = {};
+    for (int i = 0; i < DllCount; i++) {
         double start = NowMs();
-        if (LoadLibraryW(dll) == nullptr)
+        modules[i] = LoadLibraryW(Dlls[i]);
+        if (modules[i] == nullptr)
             return 1;
         printf("%.3f ", NowMs() - start);
     }
-    printf("\n");
+    auto initCommonControlsEx = reinterpret_cast<BOOL(WINAPI*)(const INITCOMMONCONTROLSEX*)>(
+        reinterpret_cast<void*>(GetProcAddress(modules[2], "InitCommonControlsEx")));
+    auto loadIcon = reinterpret_cast<decltype(&LoadIconW)>(
+        reinterpret_cast<void*>(GetProcAddress(modules[1], "LoadIconW")));
+    auto createWindow = reinterpret_cast<decltype(&CreateWindowExW)>(
+        reinterpret_cast<void*>(GetProcAddress(modules[1], "CreateWindowExW")));
+    auto destroyWindow = reinterpret_cast<decltype(&DestroyWindow)>(
+        reinterpret_cast<void*>(GetProcAddress(modules[1], "DestroyWindow")));
+    auto keyName = reinterpret_cast<decltype(&GetKeyNameTextW)>(
+        reinterpret_cast<void*>(GetProcAddress(modules[1], "GetKeyNameTextW")));
+    auto notifyIcon = reinterpret_cast<decltype(&Shell_NotifyIconW)>(
+        reinterpret_cast<void*>(GetProcAddress(modules[5], "Shell_NotifyIconW")));
+    if (!initCommonControlsEx || !loadIcon || !createWindow || !destroyWindow || !keyName || !notifyIcon)
+        return 1;
+    double start = NowMs();
+    INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_LISTVIEW_CLASSES | ICC_BAR_CLASSES | ICC_USEREX_CLASSES |
+                                                          ICC_STANDARD_CLASSES};
+    initCommonControlsEx(&controls);
+    printf("%.3f ", NowMs() - start);
+    HWND window = createWindow(0, L"Static", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    NOTIFYICONDATAW icon = {};
+    icon.cbSize = sizeof icon;
+    icon.hWnd = window;
+    icon.uID = 1;
+    icon.uFlags = NIF_ICON | NIF_TIP;
+    icon.hIcon = loadIcon(nullptr, IDI_APPLICATION);
+    start = NowMs();
+    notifyIcon(NIM_ADD, &icon);
+    printf("%.3f ", NowMs() - start);
+    notifyIcon(NIM_DELETE, &icon);
+    destroyWindow(window);
+    wchar_t name[21] = {};
+    start = NowMs();
+    keyName(0x1E << 16, name, 21);  // the A key
+    printf("%.3f\n", NowMs() - start);
     return 0;
 }
 
@@ -95,7 +140,7 @@ static bool RunOnce(std::vector<double>* times)
     CloseHandle(child.hProcess);
     CloseHandle(child.hThread);
     const char* text = output.c_str();
-    for (int i = 0; i < DllCount; i++) {
+    for (int i = 0; i < DllCount + CallCount; i++) {
         char* end = nullptr;
         times[i].push_back(strtod(text, &end));
         if (end == text)
@@ -116,7 +161,7 @@ int main(int argc, char** argv)
 {
     if (argc > 1 && std::string(argv[1]) == "--child")
         return RunChild();
-    std::vector<double> times[DllCount];
+    std::vector<double> times[DllCount + CallCount];
     for (int i = 0; i < Children; i++) {
         if (!RunOnce(times)) {
             fprintf(stderr, "dll loads: a child process failed\n");
@@ -131,5 +176,8 @@ int main(int argc, char** argv)
         printf(" %ls %.1f ms%s", Dlls[i], median, i + 1 < DllCount ? "," : "");
     }
     printf("; together %.1f ms\n", total);
+    printf("dll loads: then the first calls of the main window's creation, median of %d processes:", Children);
+    for (int i = 0; i < CallCount; i++)
+        printf(" %s %.1f ms%s", FirstCalls[i], Median(times[DllCount + i]), i + 1 < CallCount ? "," : "\n");
     return 0;
 }
