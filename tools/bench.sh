@@ -59,11 +59,20 @@ missing() {
 pick() { sed -nE "s/$1/$2/p" "$log" | head -n 1; }
 
 number='([0-9.]+)'
+# The goals, each beside the figure it holds for; printed after the table.
+goals=()
+goal() {  # name, ratio, limit
+    local verdict
+    verdict=$(awk -v r="$2" -v g="$3" 'BEGIN { print (r <= g) ? "met" : "MISSED" }')
+    goals+=("$1: $2 (goal <= $3) $verdict")
+}
+
 for key in Shift A F24; do
-    line=$(pick "^mapping_path: \(b\) $key: whole path $number us, bare keybd_event $number us per message: ratio $number.*" '\1 \2 \3')
+    line=$(pick "^mapping_path: \(b\) $key: whole path $number us, bare keybd_event $number us per message: ratio $number \(median of ([0-9]+) rounds of ([0-9]+) interleaved calls each; its 95% interval $number to $number; rounds' interquartile $number to $number\).*" '\1 \2 \3 \4 \5 \6 \7 \8 \9')
     if [ -n "$line" ]; then
-        read -r path bare ratio <<<"$line"
-        row "MIDI message to key event (MidiInProc to keybd_event), key $key" "$path µs" "bare keybd_event $bare µs" "$ratio"
+        read -r path bare ratio rounds calls low high q1 q3 <<<"$line"
+        row "MIDI message to key event (MidiInProc to keybd_event), key $key (median of $rounds rounds of $calls interleaved calls; 95 % interval of the median $low to $high, rounds' interquartile $q1 to $q3)" "$path µs" "bare keybd_event $bare µs" "$ratio"
+        goal "MIDI message to key event against a bare keybd_event, key $key (95 % interval $low to $high)" "$ratio" 1.02
     else
         missing "MIDI message to key event, key $key"
     fi
@@ -79,24 +88,65 @@ line=$(pick "^start to dialog shown, median of ([0-9]+) runs: Virel $number ms, 
 if [ -n "$line" ]; then
     read -r runs virel peer ratio <<<"$line"
     row "start-up to the settings dialog shown (median of $runs)" "$virel ms" "minimal dialog program $peer ms" "$ratio"
+    goal "start-up to the settings dialog shown against the minimal dialog program" "$ratio" 1.5
 else
     missing "start-up to the settings dialog shown"
 fi
-line=$(pick "^idle working set, median of ([0-9]+) runs: Virel $number KiB, minimal dialog $number KiB, ratio $number.*" '\1 \2 \3 \4')
+line=$(pick "^start-up steps: Virel's hidden main window exists after $number ms \(median\), its settings dialog shows $number ms later.*" '\1 \2')
 if [ -n "$line" ]; then
-    read -r runs virel peer ratio <<<"$line"
-    row "idle memory, working set with the dialog up (median of $runs)" "$virel KiB" "minimal dialog program $peer KiB" "$ratio"
+    read -r created later <<<"$line"
+    row "start-up: Virel's hidden main window exists / the settings dialog shows after it" "$created ms / $later ms" "" ""
+else
+    missing "start-up steps"
+fi
+line=$(pick "^idle working set, median of ([0-9]+) runs: Virel $number KiB, minimal dialog $number KiB, ratio $number; RssAnon Virel $number KiB, minimal dialog $number KiB.*" '\1 \2 \3 \4 \5 \6')
+if [ -n "$line" ]; then
+    read -r runs virel peer ratio virelAnon peerAnon <<<"$line"
+    row "idle memory, working set with the dialog up (median of $runs), private part (RssAnon) in brackets" "$virel KiB ($virelAnon KiB)" "minimal dialog program (ASCII title, no controls) $peer KiB ($peerAnon KiB)" "$ratio"
 else
     missing "idle memory"
+fi
+line=$(pick "^idle working set against the Japanese text dialog, median of ([0-9]+) runs: Virel $number KiB \(RssAnon $number KiB\), Japanese text dialog $number KiB \(RssAnon $number KiB\), ratio $number \(goal <= 1.25\), RssAnon ratio $number.*" '\1 \2 \3 \4 \5 \6 \7')
+if [ -n "$line" ]; then
+    read -r runs virel virelAnon peer peerAnon ratio anonRatio <<<"$line"
+    row "idle memory against a program showing Japanese text in Virel's font (median of $runs), RssAnon in brackets (its ratio $anonRatio)" "$virel KiB ($virelAnon KiB)" "Japanese title and static text dialog $peer KiB ($peerAnon KiB)" "$ratio"
+    goal "idle working set against the Japanese text dialog (RssAnon ratio $anonRatio)" "$ratio" 1.25
+else
+    missing "idle memory against the Japanese text dialog"
 fi
 
 line=$(pick "^settings dialog: click to dialog shown with 128 rows filled, median of ([0-9]+) openings: Virel $number ms \(min $number, max $number\), dialog of the same size without controls $number ms, ratio $number.*" '\1 \2 \3 \4 \5 \6')
 if [ -n "$line" ]; then
     read -r openings virel low high peer ratio <<<"$line"
     row "opening the settings dialog, 128 rows filled (median of $openings; $low to $high ms)" "$virel ms" "dialog of the same size without controls $peer ms" "$ratio"
+    goal "opening the settings dialog against a dialog of the same size without controls" "$ratio" 2.0
 else
     missing "opening the settings dialog"
 fi
+
+line=$(pick "^dll loads: first loads in a fresh process with Virel's manifest, median of ([0-9]+) processes: gdi32.dll $number ms, user32.dll $number ms, comctl32.dll $number ms, uxtheme.dll $number ms, winmm.dll $number ms, shell32.dll $number ms; together $number ms.*" '\1 \2 \3 \4 \5 \6 \7 \8')
+if [ -n "$line" ]; then
+    read -r runs gdi user comctl theme winmm shell together <<<"$line"
+    row "start-up: first loads of Virel's system DLLs in a fresh process (median of $runs): GDI32 $gdi, USER32 $user (both also in the peers), COMCTL32 v6 $comctl, UxTheme $theme, WINMM $winmm, SHELL32 $shell ms" "$together ms" "" ""
+else
+    missing "first loads of the system DLLs"
+fi
+line=$(pick "^dll loads: then the first calls of the main window's creation, median of ([0-9]+) processes: InitCommonControlsEx $number ms, Shell_NotifyIconW NIM_ADD with an icon $number ms, GetKeyNameTextW $number ms.*" '\1 \2 \3 \4')
+if [ -n "$line" ]; then
+    read -r runs controls tray keyname <<<"$line"
+    row "start-up: first calls of the main window's creation in a fresh process (median of $runs): InitCommonControlsEx / Shell_NotifyIconW NIM_ADD / one GetKeyNameTextW" "$controls ms / $tray ms / $keyname ms" "" ""
+else
+    missing "first calls of the main window's creation"
+fi
+for dialog in "settings dialog" "key change dialog"; do
+    line=$(pick "^dialog steps: $dialog: sum of the medians $number ms; as a whole, without the stamps, [a-z ]+ to shown \(median\): $number ms.*" '\1 \2')
+    if [ -n "$line" ]; then
+        read -r sum plain <<<"$line"
+        row "opening the $dialog in the bench's own process: steps summed (each step in docs/benchmarks.md) / timed without the stamps" "$sum ms / $plain ms" "" ""
+    else
+        missing "the steps of the $dialog"
+    fi
+done
 
 # Sizes: Virel.exe is linked stripped; the minimal program is not, so it is
 # compared stripped as well.
@@ -127,14 +177,20 @@ for backend in winmm library; do
     fi
 done
 
+load_after=$(cut -d' ' -f1-3 /proc/loadavg)
 wine_version=$(wine --version 2>/dev/null || echo "unknown")
 cpu=$(sed -nE 's/^model name[[:space:]]*: (.*)/\1/p' /proc/cpuinfo | head -n 1)
-machine="$(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) processors, ${cpu:-unknown CPU}, $wine_version, load average $load before the run"
+machine="$(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) processors, ${cpu:-unknown CPU}, $wine_version, load average $load before the run and $load_after after it"
 table=$(printf '%s\n' "| figure | Virel | peer, in the same run | ratio |" "|---|---|---|---|" "${rows[@]}")
+
+goal_lines=$(printf '%s\n' "${goals[@]}")
 
 echo
 echo "== all benchmarks: $machine"
 echo "$table"
+echo
+echo "== the goals"
+echo "$goal_lines"
 
 if [ -n "$markdown" ]; then
     {
@@ -145,6 +201,10 @@ if [ -n "$markdown" ]; then
         echo "side by side in the same run; rows without a peer are absolute figures."
         echo
         echo "$table"
+        echo
+        echo "The goals, from the same run:"
+        echo
+        printf -- '- %s\n' "${goals[@]}"
         echo
         echo "What each benchmark printed:"
         echo

@@ -78,9 +78,25 @@ static void SetRowState(int row, UINT state)
     SendMessageW(MessageList, LVM_SETITEMSTATE, row, reinterpret_cast<LPARAM>(&item));
 }
 
+// While redrawing is off the list neither repaints nor recomputes its scroll
+// bar for each cell or row, which under Wine costs more than the filling
+// itself; turning it back on does both once. Nothing shows in between, and
+// the rows, texts and scroll position come out the same.
+static void HoldListRedraw()
+{
+    SendMessageW(MessageList, WM_SETREDRAW, FALSE, 0);
+}
+
+static void ReleaseListRedraw()
+{
+    SendMessageW(MessageList, WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(MessageList, nullptr, TRUE);
+}
+
 void RefreshMessageList()
 {
     int32_t type = MessageTypeOf(SelectedMessage);
+    HoldListRedraw();
     if (type == 0 || type == 1) {
         SetColumn(0, NameColumnWidth, MessageColumnHeaderTable[type]);
         for (int row = 0; row < RowsPerType; ++row) {
@@ -98,6 +114,9 @@ void RefreshMessageList()
             SetCell(row, 2, PolarityCellText(entry.key, entry.polarity));
         }
     }
+    // Back on before the selection and before any caller scrolls: the list
+    // scrolls by the scroll bar that turning it on brings up to date.
+    ReleaseListRedraw();
     // Row -1 (a list that had no selection mark) selects nothing: the list
     // view refuses to focus or single-select "every item".
     int32_t row = MessageRowOf(SelectedMessage);
@@ -137,6 +156,8 @@ static void BuildMessageList(HWND dialog, HWND tooltip)
         column.iSubItem = position;
         SendMessageW(MessageList, LVM_INSERTCOLUMNW, position, reinterpret_cast<LPARAM>(&column));
     }
+    // RefreshMessageList turns redrawing back on once the rows are filled.
+    HoldListRedraw();
     for (int row = 0; row < RowsPerType; ++row) {
         LVITEMW item = {};
         item.mask = LVIF_TEXT;

@@ -3,12 +3,19 @@
 //     decoding and the table read alone, in nanoseconds (goal: under 20);
 // (b) what the whole path to keybd_event costs per message against a bare
 //     keybd_event call for the same key, as a ratio (goal: 1.02 at most).
-// Runs are interleaved and medians taken, so that drift and noise of the
-// system's input path fall on both sides alike.
+// For (b) the calls are interleaved one by one and medians taken, so that
+// drift and noise of the system's input path fall on both sides alike; the
+// ratio comes with the interval of its median. Beside it, the path against
+// keybd_event with the scan code asked of MapVirtualKeyW each time, as the
+// path does: what is left beyond the two system calls is the program's own
+// work.
 #include <windows.h>
 #include <mmsystem.h>
+#include <x86intrin.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <vector>
 
@@ -57,18 +64,6 @@ static double TimeMidiInProc(const std::vector<DWORD_PTR>& messages, int rounds 
     return Seconds(start, end) / (static_cast<double>(messages.size()) * rounds);
 }
 
-// Seconds per event of keybd_event called directly, press and release alternating.
-static double TimeBareKeybdEvent(BYTE key, BYTE scanCode, size_t count)
-{
-    LARGE_INTEGER start, end;
-    QueryPerformanceCounter(&start);
-    for (size_t i = 0; i < count; i++) {
-        keybd_event(key, scanCode, i % 2 == 0 ? KEYEVENTF_EXTENDEDKEY : KEYEVENTF_EXTENDEDKEY | KEYEVENTF_KEYUP, 0);
-    }
-    QueryPerformanceCounter(&end);
-    return Seconds(start, end) / static_cast<double>(count);
-}
-
 static void MeasureDecodeAndTableRead()
 {
     const uint32_t controller = 7;
@@ -87,64 +82,104 @@ static void MeasureDecodeAndTableRead()
            nanoseconds, nanoseconds < 20 ? "ok" : "MISSED");
 }
 
-// Seconds per event of keybd_event with its scan code asked of MapVirtualKeyW
-// each time, as the path does: what is left of the path beyond the two system
-// calls is the program's own work.
-static double TimeMappedKeybdEvent(BYTE key, size_t count)
+// The value at fraction q (0..1) of the sorted values.
+static double Quantile(std::vector<double> values, double q)
 {
-    LARGE_INTEGER start, end;
-    QueryPerformanceCounter(&start);
-    for (size_t i = 0; i < count; i++) {
-        BYTE scanCode = static_cast<BYTE>(MapVirtualKeyW(key, MAPVK_VK_TO_VSC));
-        keybd_event(key, scanCode, i % 2 == 0 ? KEYEVENTF_EXTENDEDKEY : KEYEVENTF_EXTENDEDKEY | KEYEVENTF_KEYUP, 0);
+    std::sort(values.begin(), values.end());
+    size_t at = static_cast<size_t>(q * static_cast<double>(values.size() - 1) + 0.5);
+    return values[std::min(at, values.size() - 1)];
+}
+
+// One call of the path, of a bare keybd_event or of keybd_event with its scan
+// code asked each time, in processor cycles. The three alternate message by
+// message, so that the state and the drift of the system's input path are
+// the same for all; each keeps its own press and release alternation, so
+// that no key stays down.
+struct Interleaved {
+    BYTE key;
+    BYTE scanCode;
+    std::vector<DWORD_PTR> messages;  // on and off alternating
+    size_t calls[3] = {0, 0, 0};
+};
+
+static uint64_t TimeOneCall(Interleaved* run, int kind)
+{
+    size_t i = run->calls[kind]++;
+    DWORD flags = i % 2 == 0 ? KEYEVENTF_EXTENDEDKEY : KEYEVENTF_EXTENDEDKEY | KEYEVENTF_KEYUP;
+    uint64_t start = __rdtsc();
+    if (kind == 0) {
+        MidiInProc(nullptr, MIM_DATA, 0, run->messages[i % run->messages.size()], 0);
+    } else if (kind == 1) {
+        keybd_event(run->key, run->scanCode, flags, 0);
+    } else {
+        BYTE scanCode = static_cast<BYTE>(MapVirtualKeyW(run->key, MAPVK_VK_TO_VSC));
+        keybd_event(run->key, scanCode, flags, 0);
     }
-    QueryPerformanceCounter(&end);
-    return Seconds(start, end) / static_cast<double>(count);
+    return __rdtsc() - start;
+}
+
+static double MedianOfCycles(std::vector<uint64_t> values)
+{
+    std::sort(values.begin(), values.end());
+    size_t middle = values.size() / 2;
+    return values.size() % 2 != 0 ? static_cast<double>(values[middle])
+                                   : (static_cast<double>(values[middle - 1]) + static_cast<double>(values[middle])) / 2;
 }
 
 static void MeasureWholePathAgainstKeybdEvent(const char* name, BYTE key)
 {
-    // Every press is followed by its release, so no key stays down.
     const uint32_t controller = 8;
-    BYTE scanCode = static_cast<BYTE>(MapVirtualKeyW(key, MAPVK_VK_TO_VSC));
     ClearMappingTables();
     WriteMappingEntry(controller, {key, 0});
-    // The system's input call varies by far more than the path adds to it, and
-    // slowly: short runs side by side meet the same conditions, so the figures
-    // are medians of the ratios of neighbouring runs.
-    const size_t count = 200;
-    std::vector<DWORD_PTR> messages = ControllerMessages(controller, count);
-    for (int run = 0; run < 20; run++) {  // warm-up
-        TimeMidiInProc(messages);
-        TimeBareKeybdEvent(key, scanCode, count);
-        TimeMappedKeybdEvent(key, count);
-    }
-    std::vector<double> path, bare, mapped, ratios, mappedRatios;
-    for (int run = 0; run < 300; run++) {
-        double seconds[3] = {0, 0, 0};
-        // Rotate the order, so that none always follows another.
-        for (int step = 0; step < 3; step++) {
-            int which = (run + step) % 3;
-            if (which == 0) {
-                seconds[0] = TimeMidiInProc(messages);
-            } else if (which == 1) {
-                seconds[1] = TimeBareKeybdEvent(key, scanCode, count);
-            } else {
-                seconds[2] = TimeMappedKeybdEvent(key, count);
+    Interleaved run;
+    run.key = key;
+    run.scanCode = static_cast<BYTE>(MapVirtualKeyW(key, MAPVK_VK_TO_VSC));
+    run.messages = ControllerMessages(controller, 256);
+    // The system's input call varies by far more than the path adds to it,
+    // and drifts: each round is the median of many single calls of each
+    // kind, taken turn about, and the figure is the median of the rounds'
+    // ratios, with the 95 % interval of that median and the rounds'
+    // interquartile range as its spread.
+    const int rounds = 101;
+    const int callsPerRound = 300;
+    for (int i = 0; i < 600; i++)  // warm-up
+        TimeOneCall(&run, i % 3);
+    std::vector<double> ratios, mappedRatios, pathCycles, bareCycles, mappedCycles;
+    LARGE_INTEGER clockStart, clockEnd;
+    uint64_t cyclesStart = __rdtsc();
+    QueryPerformanceCounter(&clockStart);
+    for (int round = 0; round < rounds; round++) {
+        std::vector<uint64_t> times[3];
+        for (int call = 0; call < callsPerRound; call++) {
+            // Rotate the order, so that none always follows another.
+            for (int step = 0; step < 3; step++) {
+                int kind = (call + step) % 3;
+                times[kind].push_back(TimeOneCall(&run, kind));
             }
         }
-        path.push_back(seconds[0]);
-        bare.push_back(seconds[1]);
-        mapped.push_back(seconds[2]);
-        ratios.push_back(seconds[0] / seconds[1]);
-        mappedRatios.push_back(seconds[0] / seconds[2]);
+        double path = MedianOfCycles(times[0]), bare = MedianOfCycles(times[1]), mapped = MedianOfCycles(times[2]);
+        pathCycles.push_back(path);
+        bareCycles.push_back(bare);
+        mappedCycles.push_back(mapped);
+        ratios.push_back(path / bare);
+        mappedRatios.push_back(path / mapped);
     }
+    QueryPerformanceCounter(&clockEnd);
+    double secondsPerCycle = Seconds(clockStart, clockEnd) / static_cast<double>(__rdtsc() - cyclesStart);
+    double us = secondsPerCycle * 1e6;
     double ratio = Median(ratios);
+    // Order statistics n/2 -+ 1.96 sqrt(n)/2 bound the median at 95 %.
+    double half = 0.98 / std::sqrt(static_cast<double>(rounds));
     printf("mapping_path: (b) %s: whole path %.2f us, bare keybd_event %.2f us per message: ratio %.4f "
-           "(goal <= 1.02) %s\n",
-           name, Median(path) * 1e6, Median(bare) * 1e6, ratio, ratio <= 1.02 ? "ok" : "MISSED");
-    printf("mapping_path:     %s: against keybd_event with MapVirtualKeyW each time (%.2f us): ratio %.4f\n",
-           name, Median(mapped) * 1e6, Median(mappedRatios));
+           "(median of %d rounds of %d interleaved calls each; its 95%% interval %.4f to %.4f; rounds' "
+           "interquartile %.4f to %.4f) (goal <= 1.02) %s\n",
+           name, Median(pathCycles) * us, Median(bareCycles) * us, ratio, rounds, callsPerRound,
+           Quantile(ratios, 0.5 - half), Quantile(ratios, 0.5 + half), Quantile(ratios, 0.25),
+           Quantile(ratios, 0.75), ratio <= 1.02 ? "ok" : "MISSED");
+    printf("mapping_path:     %s: against keybd_event with MapVirtualKeyW each time (%.2f us): ratio %.4f "
+           "(its 95%% interval %.4f to %.4f)\n",
+           name, Median(mappedCycles) * us, Median(mappedRatios), Quantile(mappedRatios, 0.5 - half),
+           Quantile(mappedRatios, 0.5 + half));
 }
 
 int main()

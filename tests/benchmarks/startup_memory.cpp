@@ -1,16 +1,24 @@
-// Start-up time and idle memory of Virel.exe, each against a program that does
-// nothing but show one dialog from a template (minimal_dialog.exe).
+// Start-up time and idle memory of Virel.exe, each against programs that do
+// nothing but show one dialog from a template.
 //
 // Time: from just before CreateProcessW until the program's first dialog is
 // visible (Virel's settings dialog, opened by itself at every start; the
-// minimal program's only dialog). Goal: Virel / minimal <= 1.5.
+// minimal program's only dialog). Goal: Virel / minimal <= 1.5. Virel's time
+// is also split where it can be seen from outside: until its hidden main
+// window exists, and from there until the dialog shows.
 // Memory: the working set (Wine's VmRSS of the process) once the dialog is up
-// and the process has gone idle. Goal: Virel / minimal <= 1.25.
+// and the process has gone idle, with the private part of it (RssAnon of the
+// Wine process) beside it. Two peers: minimal_dialog.exe, with an ASCII title
+// and no controls, which never loads a Japanese font; and
+// japanese_dialog.exe, with a Japanese title and one Japanese static text in
+// the font of Virel's controls, so that the ratio against it is Virel's own
+// share. Goal: Virel / Japanese text dialog <= 1.25.
 //
 // Virel runs from a folder of its own with the device simulators beside it,
 // one MIDI IN and one MIDI OUT device plugged in, so that no error box comes
-// before the settings dialog. Runs alternate between the two programs and
-// the medians are reported.
+// before the settings dialog. Each peer runs from a copy in a folder of its
+// own, whose unique name finds its Wine process for /proc. Runs alternate
+// between the three programs and the medians are reported.
 #include <windows.h>
 #include <psapi.h>
 
@@ -22,13 +30,25 @@
 #include "tests/bench/sim_control.h"
 #include "tests/bench/virel_process.h"
 #include "tests/bench/window_watch.h"
+#include "tests/bench/wine_process.h"
 
-static const int Runs = 7;
+static const int Runs = 9;
 static const DWORD StartTimeoutMs = 30000;
 
 struct Sample {
-    double startMs;
-    double workingSetKiB;
+    double startMs = -1;
+    double mainWindowMs = -1;  // Virel only: until its hidden main window exists
+    double workingSetKiB = -1;
+    double anonymousKiB = -1;
+};
+
+struct Program {
+    const char* name;
+    std::wstring exe;
+    std::wstring folder;
+    const wchar_t* caption;
+    bool isVirel;
+    std::vector<Sample> samples;
 };
 
 static double NowMs()
@@ -41,15 +61,22 @@ static double NowMs()
     return now.QuadPart * 1000.0 / frequency.QuadPart;
 }
 
-// Polls finely: a coarse poll would add its own period to every figure.
-static HWND WaitForDialogOf(DWORD processId, const wchar_t* caption)
+// Polls finely: a coarse poll would add its own period to every figure. For
+// Virel it also notes when the hidden main window first exists.
+static HWND WaitForDialogOf(DWORD processId, const wchar_t* caption, bool isVirel, double start, Sample* sample)
 {
     WindowQuery query;
     query.className = L"#32770";
     query.caption = caption;
     query.processId = processId;
-    DWORD start = GetTickCount();
-    while (GetTickCount() - start < StartTimeoutMs) {
+    WindowQuery main;
+    main.className = L"Virel v2.2";
+    main.processId = processId;
+    main.visibleOnly = false;
+    DWORD begin = GetTickCount();
+    while (GetTickCount() - begin < StartTimeoutMs) {
+        if (isVirel && sample->mainWindowMs < 0 && FindTopWindow(main) != nullptr)
+            sample->mainWindowMs = NowMs() - start;
         HWND dialog = FindTopWindow(query);
         if (dialog != nullptr)
             return dialog;
@@ -59,34 +86,40 @@ static HWND WaitForDialogOf(DWORD processId, const wchar_t* caption)
 }
 
 // The working set once the process has been idle for a while: Wine loads and
-// touches pages lazily after the first paint.
-static double IdleWorkingSetKiB(HANDLE process)
+// touches pages lazily after the first paint. The private part comes from
+// the Wine process's /proc entry, found by its folder's unique name.
+static bool ReadIdleMemory(const VirelProcess& process, const std::wstring& folder, Sample* sample)
 {
-    WaitForInputIdle(process, 5000);
+    WaitForInputIdle(process.process, 5000);
     Sleep(1500);
     PROCESS_MEMORY_COUNTERS counters = {};
     counters.cb = sizeof counters;
-    if (!K32GetProcessMemoryInfo(process, &counters, sizeof counters))
-        return -1;
-    return counters.WorkingSetSize / 1024.0;
+    if (!K32GetProcessMemoryInfo(process.process, &counters, sizeof counters))
+        return false;
+    sample->workingSetKiB = counters.WorkingSetSize / 1024.0;
+    std::wstring marker = folder.substr(folder.find_last_of(L'\\') + 1);
+    int linuxPid = LinuxPidOfWineProcess(marker);
+    ProcessUsage usage;
+    if (linuxPid != 0 && ReadProcessUsage(process.processId, linuxPid, &usage))
+        sample->anonymousKiB = static_cast<double>(usage.anonymousKiB);
+    return sample->workingSetKiB > 0;
 }
 
-static bool RunOnce(const std::wstring& exe, const std::wstring& folder, const wchar_t* dialogCaption,
-                    bool isVirel, Sample* sample)
+static bool RunOnce(Program* program)
 {
+    Sample sample;
     VirelProcess process;
     double start = NowMs();
-    if (!StartProcessIn(exe, folder, &process))
+    if (!StartProcessIn(program->exe, program->folder, &process))
         return false;
-    HWND dialog = WaitForDialogOf(process.processId, dialogCaption);
+    HWND dialog = WaitForDialogOf(process.processId, program->caption, program->isVirel, start, &sample);
     double shown = NowMs();
     bool ok = dialog != nullptr;
     if (ok) {
-        sample->startMs = shown - start;
-        sample->workingSetKiB = IdleWorkingSetKiB(process.process);
-        ok = sample->workingSetKiB > 0;
+        sample.startMs = shown - start;
+        ok = ReadIdleMemory(process, program->folder, &sample);
     }
-    if (isVirel) {
+    if (program->isVirel) {
         HWND mainWindow = WaitForVirelMainWindow(process.processId, 1000);
         if (mainWindow != nullptr)
             PostMessageW(mainWindow, WM_COMMAND, 40001, 0);  // Exit
@@ -96,14 +129,27 @@ static bool RunOnce(const std::wstring& exe, const std::wstring& folder, const w
     if (!WaitForProcessExit(process, 10000, nullptr))
         fprintf(stderr, "a run did not end by itself; ended\n");
     EndProcess(&process);
+    if (ok)
+        program->samples.push_back(sample);
     return ok;
 }
 
 static double Median(std::vector<double> values)
 {
+    if (values.empty())
+        return -1;
     std::sort(values.begin(), values.end());
     size_t n = values.size();
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+static double MedianOf(const Program& program, double Sample::*field)
+{
+    std::vector<double> values;
+    for (const Sample& sample : program.samples)
+        if (sample.*field >= 0)
+            values.push_back(sample.*field);
+    return Median(values);
 }
 
 static std::wstring BesideThisExe(const wchar_t* name)
@@ -131,6 +177,14 @@ static void EnsureVirelExeVariable()
     _putenv(assignment.c_str());
 }
 
+// A copy of a peer in a folder of its own.
+static bool PreparePeer(const wchar_t* exeName, const wchar_t* folderPrefix, Program* program)
+{
+    program->folder = MakeTempFolder(folderPrefix);
+    program->exe = JoinPath(program->folder, exeName);
+    return !program->folder.empty() && CopyFileW(BesideThisExe(exeName).c_str(), program->exe.c_str(), FALSE);
+}
+
 int main()
 {
     EnsureVirelExeVariable();
@@ -140,39 +194,51 @@ int main()
     }
     SimSetInputs(SimWinmm, {"Bench MIDI IN"});
     SimSetOutputs(SimWinmm, {"Bench MIDI OUT"});
-    std::wstring virelFolder = SimPrepareRunFolder(false);
-    if (virelFolder.empty()) {
+    Program virel = {"Virel.exe", L"", SimPrepareRunFolder(false), L"Virel の設定", true, {}};
+    if (virel.folder.empty()) {
         fprintf(stderr, "cannot prepare the program folder\n");
         return 1;
     }
-    std::wstring preparedVirel = JoinPath(virelFolder, L"Virel.exe");
-    std::wstring minimalExe = BesideThisExe(L"minimal_dialog.exe");
-    std::wstring minimalFolder = MakeTempFolder(L"virel-bench-minimal");
-
-    std::vector<double> virelMs, minimalMs, virelKiB, minimalKiB;
-    for (int run = 0; run < Runs; run++) {
-        Sample sample = {};
-        if (!RunOnce(preparedVirel, virelFolder, L"Virel の設定", true, &sample)) {
-            fprintf(stderr, "Virel.exe: no settings dialog within %lu ms\n", StartTimeoutMs);
-            return 1;
-        }
-        virelMs.push_back(sample.startMs);
-        virelKiB.push_back(sample.workingSetKiB);
-        if (!RunOnce(minimalExe, minimalFolder, L"Minimal dialog", false, &sample)) {
-            fprintf(stderr, "minimal_dialog.exe: no dialog within %lu ms\n", StartTimeoutMs);
-            return 1;
-        }
-        minimalMs.push_back(sample.startMs);
-        minimalKiB.push_back(sample.workingSetKiB);
+    virel.exe = JoinPath(virel.folder, L"Virel.exe");
+    Program minimal = {"minimal_dialog.exe", L"", L"", L"Minimal dialog", false, {}};
+    Program japanese = {"japanese_dialog.exe", L"", L"", L"日本語のダイアログ", false, {}};
+    if (!PreparePeer(L"minimal_dialog.exe", L"virel-bench-minimal", &minimal) ||
+        !PreparePeer(L"japanese_dialog.exe", L"virel-bench-japanese", &japanese)) {
+        fprintf(stderr, "cannot copy the peer programs\n");
+        return 1;
     }
 
-    double vMs = Median(virelMs), mMs = Median(minimalMs);
-    double vKiB = Median(virelKiB), mKiB = Median(minimalKiB);
+    Program* programs[3] = {&virel, &minimal, &japanese};
+    for (int run = 0; run < Runs; run++) {
+        // Rotate the order, so that none always follows another.
+        for (int step = 0; step < 3; step++) {
+            Program* program = programs[(run + step) % 3];
+            if (!RunOnce(program)) {
+                fprintf(stderr, "%s: no dialog within %lu ms\n", program->name, StartTimeoutMs);
+                return 1;
+            }
+        }
+    }
+
+    double vMs = MedianOf(virel, &Sample::startMs), mMs = MedianOf(minimal, &Sample::startMs);
+    double jMs = MedianOf(japanese, &Sample::startMs);
+    double vKiB = MedianOf(virel, &Sample::workingSetKiB), mKiB = MedianOf(minimal, &Sample::workingSetKiB);
+    double jKiB = MedianOf(japanese, &Sample::workingSetKiB);
+    double vAnon = MedianOf(virel, &Sample::anonymousKiB), mAnon = MedianOf(minimal, &Sample::anonymousKiB);
+    double jAnon = MedianOf(japanese, &Sample::anonymousKiB);
     printf("start to dialog shown, median of %d runs: Virel %.0f ms, minimal dialog %.0f ms, ratio %.2f (goal <= 1.5)\n",
            Runs, vMs, mMs, vMs / mMs);
-    printf("idle working set, median of %d runs: Virel %.0f KiB, minimal dialog %.0f KiB, ratio %.2f (goal <= 1.25)\n",
-           Runs, vKiB, mKiB, vKiB / mKiB);
-    RemoveFolderTree(minimalFolder);
-    SimRemoveRunFolder(virelFolder);
+    printf("start-up steps: Virel's hidden main window exists after %.0f ms (median), its settings dialog shows "
+           "%.0f ms later; the Japanese text dialog shows after %.0f ms\n",
+           MedianOf(virel, &Sample::mainWindowMs), vMs - MedianOf(virel, &Sample::mainWindowMs), jMs);
+    printf("idle working set, median of %d runs: Virel %.0f KiB, minimal dialog %.0f KiB, ratio %.2f; "
+           "RssAnon Virel %.0f KiB, minimal dialog %.0f KiB\n",
+           Runs, vKiB, mKiB, vKiB / mKiB, vAnon, mAnon);
+    printf("idle working set against the Japanese text dialog, median of %d runs: Virel %.0f KiB (RssAnon %.0f KiB), "
+           "Japanese text dialog %.0f KiB (RssAnon %.0f KiB), ratio %.2f (goal <= 1.25), RssAnon ratio %.2f\n",
+           Runs, vKiB, vAnon, jKiB, jAnon, vKiB / jKiB, vAnon / jAnon);
+    RemoveFolderTree(minimal.folder);
+    RemoveFolderTree(japanese.folder);
+    SimRemoveRunFolder(virel.folder);
     return 0;
 }

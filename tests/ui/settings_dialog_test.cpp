@@ -4,6 +4,9 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <algorithm>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "app/main_window.h"
@@ -355,6 +358,75 @@ TEST_F(SettingsDialog, ChangingTheTypeKeepsTheRow)
         PressCloseBox(dialog);
     }));
     EXPECT_EQ(SelectedMessage, 65);
+}
+
+// The rows as the screen shows them: the list's client area below its
+// header (which repaints by itself), read back from the window's DC.
+static std::vector<DWORD> RowPixels(HWND list)
+{
+    RECT client = {}, header = {};
+    GetClientRect(list, &client);
+    GetWindowRect(reinterpret_cast<HWND>(SendMessageW(list, LVM_GETHEADER, 0, 0)), &header);
+    POINT headerBottom = {header.left, header.bottom};
+    ScreenToClient(list, &headerBottom);
+    int width = client.right, height = client.bottom - headerBottom.y;
+    if (width <= 0 || height <= 0)
+        return {};
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HDC screen = GetDC(list);
+    HDC memory = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, width, height, screen, 0, headerBottom.y, SRCCOPY);
+    GdiFlush();
+    std::vector<DWORD> pixels(static_cast<const DWORD*>(bits), static_cast<const DWORD*>(bits) + width * height);
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(list, screen);
+    return pixels;
+}
+
+// The rows once painting has settled: two reads in a row alike, and more
+// than the background.
+static std::vector<DWORD> SettledRowPixels(HWND list)
+{
+    std::vector<DWORD> settled;
+    WaitUntil([&] {
+        std::vector<DWORD> first = RowPixels(list);
+        Sleep(50);
+        settled = RowPixels(list);
+        return !settled.empty() && settled == first &&
+               std::any_of(settled.begin(), settled.end(), [&](DWORD p) { return p != settled[0]; });
+    });
+    return settled;
+}
+
+// The list is filled with its redrawing held off: each filling must still
+// reach the screen, and the same rows must look the same again.
+TEST_F(SettingsDialog, EachTypesRowsReachTheScreen)
+{
+    ASSERT_TRUE(RunSettingsDialog([&](HWND dialog) {
+        std::vector<DWORD> controllers = SettledRowPixels(MessageList);
+        ASSERT_FALSE(controllers.empty());
+
+        ChooseComboPosition(dialog, MessageTypeCombo, 1);
+        Sync(dialog);
+        EXPECT_TRUE(WaitUntil([&] { return RowPixels(MessageList) != controllers; }))
+            << "the notes' rows never reached the screen";
+
+        ChooseComboPosition(dialog, MessageTypeCombo, 0);
+        Sync(dialog);
+        EXPECT_TRUE(WaitUntil([&] { return RowPixels(MessageList) == controllers; }))
+            << "the controllers' rows came back unlike they first showed";
+        PressCloseBox(dialog);
+    }));
 }
 
 TEST_F(SettingsDialog, ShowsTheEffectiveEntryAndEmptyCellsForBadEntries)

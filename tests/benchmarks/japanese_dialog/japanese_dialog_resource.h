@@ -1,0 +1,3 @@
+// Resource identifiers of the Japanese text dialog program.
+#pragma once
+#define IDD_JAPANESE 106
