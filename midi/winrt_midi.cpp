@@ -33,7 +33,7 @@ static void Resolve(Function* pointer, const char* name)
 }
 
 // The module stays loaded: it is never released.
-static void ForgetExports()
+void ForgetWinRtMidiExports()
 {
     winrt_initialize_midi = nullptr;
     winrt_free_midi = nullptr;
@@ -76,7 +76,7 @@ int32_t LoadWinRtMidi()
     // Every call of the library takes the handle: without one it could list
     // no device and open no port, while winmm would serve.
     if (WinRtMidiHandle == nullptr) {
-        ForgetExports();
+        ForgetWinRtMidiExports();
         return 0;
     }
     return 1;

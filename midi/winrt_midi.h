@@ -28,6 +28,8 @@ extern winrt_midi_out_port_send_fn winrt_midi_out_port_send;
 // library whose initialisation leaves the handle null is not used.
 int32_t LoadWinRtMidi();
 void FreeWinRtMidi();
+// Sets every export pointer to null, so that winmm serves everything.
+void ForgetWinRtMidiExports();
 void __cdecl WinRtMidiInCallback(WinRtMidiInPortPtr port, double timeStamp,
                                  const unsigned char* message, uint32_t count);
 

@@ -47,14 +47,5 @@ void SimUnbindWinRtMidi()
     if (winrt_free_midi != nullptr && WinRtMidiHandle != nullptr)
         winrt_free_midi(WinRtMidiHandle);
     WinRtMidiHandle = nullptr;
-    winrt_initialize_midi = nullptr;
-    winrt_free_midi = nullptr;
-    winrt_get_portwatcher = nullptr;
-    winrt_watcher_get_port_count = nullptr;
-    winrt_watcher_get_port_name = nullptr;
-    winrt_open_midi_in_port = nullptr;
-    winrt_free_midi_in_port = nullptr;
-    winrt_open_midi_out_port = nullptr;
-    winrt_free_midi_out_port = nullptr;
-    winrt_midi_out_port_send = nullptr;
+    ForgetWinRtMidiExports();
 }
