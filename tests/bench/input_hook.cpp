@@ -161,6 +161,11 @@ void StopInputHook()
     HookInstalled = false;
 }
 
+bool InputHookRunning()
+{
+    return HookThread != nullptr;
+}
+
 void ClearRecordedInput()
 {
     AcquireSRWLockExclusive(&RecordLock);

@@ -49,6 +49,7 @@ struct RecordedInput {
 bool StartInputHook();
 // Removes the hooks and ends the thread. Safe to call when not running.
 void StopInputHook();
+bool InputHookRunning();
 
 // Forgets what has been recorded so far.
 void ClearRecordedInput();

@@ -28,6 +28,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/bench/input_state.h"
 #include "tests/bench/remote_controls.h"
 #include "tests/soak/soak_run.h"
 
@@ -278,6 +279,9 @@ protected:
             floodThread.join();
         StopBoxWatch(&boxes);
         FinishSoakRun(&run);
+        // The flood ends wherever it is: the keys of the entries whose last
+        // message was "on" are still down, and must not be for the next test.
+        EXPECT_TRUE(ReleaseHeldInput()) << HeldInputNames();
     }
     void RunRound(int round);
 

@@ -10,6 +10,7 @@
 #include "app/startup.h"
 #include "mapping/message_table.h"
 #include "midi/midi_ports.h"
+#include "tests/bench/input_state.h"
 #include "tests/bench/window_watch.h"
 #include "tests/ui/ui_fixture.h"
 #include "ui/display_names.h"
@@ -202,9 +203,7 @@ TEST_F(SettingsDialog, TabAndMnemonicsFollowTheControlOrder)
         // The order matters: "&OK" shares O with the MIDI OUT label, and the
         // dialog manager takes the first control after the focus that has it.
         for (const Mnemonic& mnemonic : mnemonics) {
-            HoldKey(VK_MENU);
-            PressKey(mnemonic.key);
-            ReleaseKey(VK_MENU);
+            ASSERT_TRUE(PressChord(VK_MENU, mnemonic.key)) << mnemonic.key;
             // The ComboBoxEx control or the combo box inside it.
             EXPECT_TRUE(WaitUntil([&] {
                 HWND focus = FocusedWindow();
@@ -212,9 +211,7 @@ TEST_F(SettingsDialog, TabAndMnemonicsFollowTheControlOrder)
             })) << mnemonic.key;
         }
         // A button's mnemonic presses it: Alt+C is Cancel.
-        HoldKey(VK_MENU);
-        PressKey('C');
-        ReleaseKey(VK_MENU);
+        ASSERT_TRUE(PressChord(VK_MENU, 'C'));
         EXPECT_TRUE(WaitGone(dialog));
     }));
 }
