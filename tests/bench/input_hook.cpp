@@ -197,6 +197,11 @@ bool WaitForRecordedInput(size_t count, DWORD timeoutMs)
     return WaitUntil([count] { return Records.size() >= count; }, timeoutMs);
 }
 
+bool WaitForRecordedInputs(const std::function<bool(const std::vector<RecordedInput>&)>& done, DWORD timeoutMs)
+{
+    return WaitUntil([&done] { return done(Records); }, timeoutMs);
+}
+
 bool SyncRecordedInput(DWORD timeoutMs)
 {
     AcquireSRWLockExclusive(&RecordLock);

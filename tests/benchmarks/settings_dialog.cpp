@@ -90,6 +90,8 @@ static INT_PTR CALLBACK BareDialogProc(HWND window, UINT message, WPARAM, LPARAM
     return message == WM_INITDIALOG;
 }
 
+static HANDLE BareQueueReady = nullptr;
+
 static DWORD WINAPI BareDialogThread(LPVOID)
 {
     static BareTemplate bare = {};
@@ -101,6 +103,9 @@ static DWORD WINAPI BareDialogThread(LPVOID)
     bare.pointSize = 9;
     wcscpy(bare.font, L"MS Shell Dlg");
     MSG message;
+    // The queue exists from here on: the thread that posts to it may go on.
+    PeekMessageW(&message, nullptr, WM_USER, WM_USER, PM_NOREMOVE);
+    SetEvent(BareQueueReady);
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
         if (message.message == OpenBareDialog)
             DialogBoxIndirectParamW(GetModuleHandleW(nullptr), &bare.header, nullptr, BareDialogProc, 0);
@@ -175,12 +180,13 @@ int main()
     WaitDestroyed(dialog);
 
     DWORD bareThreadId = 0;
+    BareQueueReady = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     HANDLE bareThread = CreateThread(nullptr, 0, BareDialogThread, nullptr, 0, &bareThreadId);
     WindowQuery bare;
     bare.className = L"#32770";
     bare.caption = L"Bench dialog";
     bare.processId = GetCurrentProcessId();
-    Sleep(100);  // the thread's queue
+    WaitForSingleObject(BareQueueReady, 5000);
 
     std::vector<double> virelMs, bareMs;
     for (int i = 0; i < Openings; i++) {
