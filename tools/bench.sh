@@ -58,44 +58,44 @@ missing() {
 # rewritten by the sed replacement $2.
 pick() { sed -nE "s/$1/$2/p" "$log" | head -n 1; }
 
+# figures LABEL REGEX REPLACEMENT: the figures that REPLACEMENT picks from the
+# first log line matching REGEX, into the array fig; false, and the row LABEL
+# marked as not measured, when no line matches.
+figures() {
+    local line
+    line=$(pick "$2" "$3")
+    if [ -z "$line" ]; then
+        missing "$1"
+        return 1
+    fi
+    read -r -a fig <<<"$line"
+}
+
 number='([0-9.]+)'
 for key in Shift A F24; do
-    line=$(pick "^mapping_path: \(b\) $key: whole path $number us, bare keybd_event $number us per message: ratio $number.*" '\1 \2 \3')
-    if [ -n "$line" ]; then
-        read -r path bare ratio <<<"$line"
-        row "MIDI message to key event (MidiInProc to keybd_event), key $key" "$path µs" "bare keybd_event $bare µs" "$ratio"
-    else
-        missing "MIDI message to key event, key $key"
+    if figures "MIDI message to key event, key $key" \
+        "^mapping_path: \(b\) $key: whole path $number us, bare keybd_event $number us per message: ratio $number.*" '\1 \2 \3'; then
+        row "MIDI message to key event (MidiInProc to keybd_event), key $key" "${fig[0]} µs" "bare keybd_event ${fig[1]} µs" "${fig[2]}"
     fi
 done
-line=$(pick "^mapping_path: \(a\) MidiInProc, entry mapped to key 0: $number ns per message.*" '\1')
-if [ -n "$line" ]; then
-    row "decoding and table read alone (entry with key 0)" "$line ns" "" ""
-else
-    missing "decoding and table read alone"
+if figures "decoding and table read alone" "^mapping_path: \(a\) MidiInProc, entry mapped to key 0: $number ns per message.*" '\1'; then
+    row "decoding and table read alone (entry with key 0)" "${fig[0]} ns" "" ""
 fi
 
-line=$(pick "^start to dialog shown, median of ([0-9]+) runs: Virel $number ms, minimal dialog $number ms, ratio $number.*" '\1 \2 \3 \4')
-if [ -n "$line" ]; then
-    read -r runs virel peer ratio <<<"$line"
-    row "start-up to the settings dialog shown (median of $runs)" "$virel ms" "minimal dialog program $peer ms" "$ratio"
-else
-    missing "start-up to the settings dialog shown"
+if figures "start-up to the settings dialog shown" \
+    "^start to dialog shown, median of ([0-9]+) runs: Virel $number ms, minimal dialog $number ms, ratio $number.*" '\1 \2 \3 \4'; then
+    row "start-up to the settings dialog shown (median of ${fig[0]})" "${fig[1]} ms" "minimal dialog program ${fig[2]} ms" "${fig[3]}"
 fi
-line=$(pick "^idle working set, median of ([0-9]+) runs: Virel $number KiB, minimal dialog $number KiB, ratio $number.*" '\1 \2 \3 \4')
-if [ -n "$line" ]; then
-    read -r runs virel peer ratio <<<"$line"
-    row "idle memory, working set with the dialog up (median of $runs)" "$virel KiB" "minimal dialog program $peer KiB" "$ratio"
-else
-    missing "idle memory"
+if figures "idle memory" \
+    "^idle working set, median of ([0-9]+) runs: Virel $number KiB, minimal dialog $number KiB, ratio $number.*" '\1 \2 \3 \4'; then
+    row "idle memory, working set with the dialog up (median of ${fig[0]})" "${fig[1]} KiB" "minimal dialog program ${fig[2]} KiB" "${fig[3]}"
 fi
 
-line=$(pick "^settings dialog: click to dialog shown with 128 rows filled, median of ([0-9]+) openings: Virel $number ms \(min $number, max $number\), dialog of the same size without controls $number ms, ratio $number.*" '\1 \2 \3 \4 \5 \6')
-if [ -n "$line" ]; then
-    read -r openings virel low high peer ratio <<<"$line"
-    row "opening the settings dialog, 128 rows filled (median of $openings; $low to $high ms)" "$virel ms" "dialog of the same size without controls $peer ms" "$ratio"
-else
-    missing "opening the settings dialog"
+if figures "opening the settings dialog" \
+    "^settings dialog: click to dialog shown with 128 rows filled, median of ([0-9]+) openings: Virel $number ms \(min $number, max $number\), dialog of the same size without controls $number ms, ratio $number.*" \
+    '\1 \2 \3 \4 \5 \6'; then
+    row "opening the settings dialog, 128 rows filled (median of ${fig[0]}; ${fig[2]} to ${fig[3]} ms)" "${fig[1]} ms" \
+        "dialog of the same size without controls ${fig[4]} ms" "${fig[5]}"
 fi
 
 # Sizes: Virel.exe is linked stripped; the minimal program is not, so it is
@@ -112,18 +112,12 @@ else
 fi
 
 for backend in winmm library; do
-    line=$(pick "^$backend: ([0-9]+) messages with thru in $number s: ([0-9]+) messages\/s.*" '\1 \3')
-    if [ -n "$line" ]; then
-        read -r count rate <<<"$line"
-        row "MIDI messages through the $backend port with thru, mapping off ($count)" "$rate messages/s" "" ""
-    else
-        missing "messages through the $backend port"
+    if figures "messages through the $backend port" \
+        "^$backend: ([0-9]+) messages with thru in $number s: ([0-9]+) messages\/s.*" '\1 \3'; then
+        row "MIDI messages through the $backend port with thru, mapping off (${fig[0]})" "${fig[1]} messages/s" "" ""
     fi
-    line=$(pick "^$backend: OpenMidiInput \+ OpenMidiOutput: $number us a pair.*" '\1')
-    if [ -n "$line" ]; then
-        row "reopening both ports on $backend (OpenMidiInput + OpenMidiOutput)" "$line µs" "" ""
-    else
-        missing "reopening both ports on $backend"
+    if figures "reopening both ports on $backend" "^$backend: OpenMidiInput \+ OpenMidiOutput: $number us a pair.*" '\1'; then
+        row "reopening both ports on $backend (OpenMidiInput + OpenMidiOutput)" "${fig[0]} µs" "" ""
     fi
 done
 

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/bench/benchmark.h"
 #include "tests/bench/sim_control.h"
 #include "tests/bench/virel_process.h"
 #include "tests/bench/window_watch.h"
@@ -31,31 +32,13 @@ struct Sample {
     double workingSetKiB;
 };
 
-static double NowMs()
-{
-    static LARGE_INTEGER frequency = {};
-    if (frequency.QuadPart == 0)
-        QueryPerformanceFrequency(&frequency);
-    LARGE_INTEGER now;
-    QueryPerformanceCounter(&now);
-    return now.QuadPart * 1000.0 / frequency.QuadPart;
-}
-
-// Polls finely: a coarse poll would add its own period to every figure.
 static HWND WaitForDialogOf(DWORD processId, const wchar_t* caption)
 {
     WindowQuery query;
     query.className = L"#32770";
     query.caption = caption;
     query.processId = processId;
-    DWORD start = GetTickCount();
-    while (GetTickCount() - start < StartTimeoutMs) {
-        HWND dialog = FindTopWindow(query);
-        if (dialog != nullptr)
-            return dialog;
-        Sleep(1);
-    }
-    return nullptr;
+    return WaitForWindowFinely(query, StartTimeoutMs);
 }
 
 // The working set once the process has been idle for a while: Wine loads and
@@ -99,52 +82,11 @@ static bool RunOnce(const std::wstring& exe, const std::wstring& folder, const w
     return ok;
 }
 
-static double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-static std::wstring BesideThisExe(const wchar_t* name)
-{
-    wchar_t path[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring folder = path;
-    folder.resize(folder.find_last_of(L'\\'));
-    return JoinPath(folder, name);
-}
-
-// tools/bench.sh does not set VIREL_EXE, which the folder preparation reads:
-// the build tree's layout gives it.
-static void EnsureVirelExeVariable()
-{
-    if (!BuiltVirelExePath().empty())
-        return;
-    std::wstring windowsPath = BesideThisExe(L"..\\bin\\Virel.exe");
-    wchar_t full[MAX_PATH] = {};
-    GetFullPathNameW(windowsPath.c_str(), MAX_PATH, full, nullptr);
-    std::string unixPath;
-    for (const wchar_t* c = full + 2; *c != 0; c++)  // past "Z:"
-        unixPath += *c == L'\\' ? '/' : static_cast<char>(*c);
-    std::string assignment = "VIREL_EXE=" + unixPath;
-    _putenv(assignment.c_str());
-}
-
 int main()
 {
-    EnsureVirelExeVariable();
-    if (!SimStartSession()) {
-        fprintf(stderr, "no simulator session (is WINEDLLOVERRIDES=winmm=n,b set?)\n");
+    std::wstring virelFolder = PrepareBenchRunFolder();
+    if (virelFolder.empty())
         return 1;
-    }
-    SimSetInputs(SimWinmm, {"Bench MIDI IN"});
-    SimSetOutputs(SimWinmm, {"Bench MIDI OUT"});
-    std::wstring virelFolder = SimPrepareRunFolder(false);
-    if (virelFolder.empty()) {
-        fprintf(stderr, "cannot prepare the program folder\n");
-        return 1;
-    }
     std::wstring preparedVirel = JoinPath(virelFolder, L"Virel.exe");
     std::wstring minimalExe = BesideThisExe(L"minimal_dialog.exe");
     std::wstring minimalFolder = MakeTempFolder(L"virel-bench-minimal");
