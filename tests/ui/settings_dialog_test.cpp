@@ -548,6 +548,12 @@ TEST_F(SettingsDialog, OlderThanWindows8GivesTheLabelsMoreRoom)
     GetEnvironmentVariableW(L"VIREL_SIM_SESSION", session, 128);
     std::wstring childSession = std::wstring(session) + L"-win7";
     SetEnvironmentVariableW(L"VIREL_SIM_SESSION", childSession.c_str());
+    // This run may be one shard of the folder; the copy runs its one test whole.
+    wchar_t shards[16] = {}, shard[16] = {};
+    GetEnvironmentVariableW(L"GTEST_TOTAL_SHARDS", shards, 16);
+    GetEnvironmentVariableW(L"GTEST_SHARD_INDEX", shard, 16);
+    SetEnvironmentVariableW(L"GTEST_TOTAL_SHARDS", nullptr);
+    SetEnvironmentVariableW(L"GTEST_SHARD_INDEX", nullptr);
     std::wstring commandLine = L"\"" + copy + L"\" --gtest_filter=SettingsDialog.OlderThanWindows8GivesTheLabelsMoreRoom";
     std::vector<wchar_t> writable(commandLine.begin(), commandLine.end());
     writable.push_back(0);
@@ -557,6 +563,10 @@ TEST_F(SettingsDialog, OlderThanWindows8GivesTheLabelsMoreRoom)
     BOOL started = CreateProcessW(nullptr, writable.data(), nullptr, nullptr, FALSE, 0, nullptr, ModuleFolder().c_str(),
                                   &startup, &child);
     SetEnvironmentVariableW(L"VIREL_SIM_SESSION", session);
+    if (shards[0] != 0) {
+        SetEnvironmentVariableW(L"GTEST_TOTAL_SHARDS", shards);
+        SetEnvironmentVariableW(L"GTEST_SHARD_INDEX", shard);
+    }
     ASSERT_TRUE(started);
     EXPECT_EQ(WaitForSingleObject(child.hProcess, 120000), WAIT_OBJECT_0);
     DWORD exitCode = 1;
