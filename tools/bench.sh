@@ -58,7 +58,19 @@ missing() {
 # rewritten by the sed replacement $2.
 pick() { sed -nE "s/$1/$2/p" "$log" | head -n 1; }
 
-number='([0-9.]+)'
+# figures LABEL REGEX REPLACEMENT: the figures that REPLACEMENT picks from the
+# first log line matching REGEX, into the array fig; false, and the row LABEL
+# marked as not measured, when no line matches.
+figures() {
+    local line
+    line=$(pick "$2" "$3")
+    if [ -z "$line" ]; then
+        missing "$1"
+        return 1
+    fi
+    read -r -a fig <<<"$line"
+}
+
 # The goals, each beside the figure it holds for; printed after the table.
 goals=()
 goal() {  # name, ratio, limit
@@ -67,84 +79,68 @@ goal() {  # name, ratio, limit
     goals+=("$1: $2 (goal <= $3) $verdict")
 }
 
+number='([0-9.]+)'
 for key in Shift A F24; do
-    line=$(pick "^mapping_path: \(b\) $key: whole path $number us, bare keybd_event $number us per message: ratio $number \(median of ([0-9]+) rounds of ([0-9]+) interleaved calls each; its 95% interval $number to $number; rounds' interquartile $number to $number\).*" '\1 \2 \3 \4 \5 \6 \7 \8 \9')
-    if [ -n "$line" ]; then
-        read -r path bare ratio rounds calls low high q1 q3 <<<"$line"
-        row "MIDI message to key event (MidiInProc to keybd_event), key $key (median of $rounds rounds of $calls interleaved calls; 95 % interval of the median $low to $high, rounds' interquartile $q1 to $q3)" "$path µs" "bare keybd_event $bare µs" "$ratio"
-        goal "MIDI message to key event against a bare keybd_event, key $key (95 % interval $low to $high)" "$ratio" 1.02
-    else
-        missing "MIDI message to key event, key $key"
+    if figures "MIDI message to key event, key $key" \
+        "^mapping_path: \(b\) $key: whole path $number us, bare keybd_event $number us per message: ratio $number \(median of ([0-9]+) rounds of ([0-9]+) interleaved calls each; its 95% interval $number to $number; rounds' interquartile $number to $number\).*" \
+        '\1 \2 \3 \4 \5 \6 \7 \8 \9'; then
+        row "MIDI message to key event (MidiInProc to keybd_event), key $key (median of ${fig[3]} rounds of ${fig[4]} interleaved calls; 95 % interval of the median ${fig[5]} to ${fig[6]}, rounds' interquartile ${fig[7]} to ${fig[8]})" \
+            "${fig[0]} µs" "bare keybd_event ${fig[1]} µs" "${fig[2]}"
+        goal "MIDI message to key event against a bare keybd_event, key $key (95 % interval ${fig[5]} to ${fig[6]})" "${fig[2]}" 1.02
     fi
 done
-line=$(pick "^mapping_path: \(a\) MidiInProc, entry mapped to key 0: $number ns per message.*" '\1')
-if [ -n "$line" ]; then
-    row "decoding and table read alone (entry with key 0)" "$line ns" "" ""
-else
-    missing "decoding and table read alone"
+if figures "decoding and table read alone" "^mapping_path: \(a\) MidiInProc, entry mapped to key 0: $number ns per message.*" '\1'; then
+    row "decoding and table read alone (entry with key 0)" "${fig[0]} ns" "" ""
 fi
 
-line=$(pick "^start to dialog shown, median of ([0-9]+) runs: Virel $number ms, minimal dialog $number ms, ratio $number.*" '\1 \2 \3 \4')
-if [ -n "$line" ]; then
-    read -r runs virel peer ratio <<<"$line"
-    row "start-up to the settings dialog shown (median of $runs)" "$virel ms" "minimal dialog program $peer ms" "$ratio"
-    goal "start-up to the settings dialog shown against the minimal dialog program" "$ratio" 1.5
-else
-    missing "start-up to the settings dialog shown"
+if figures "start-up to the settings dialog shown" \
+    "^start to dialog shown, median of ([0-9]+) runs: Virel $number ms, minimal dialog $number ms, ratio $number.*" '\1 \2 \3 \4'; then
+    row "start-up to the settings dialog shown (median of ${fig[0]})" "${fig[1]} ms" "minimal dialog program ${fig[2]} ms" "${fig[3]}"
+    goal "start-up to the settings dialog shown against the minimal dialog program" "${fig[3]}" 1.5
 fi
-line=$(pick "^start-up steps: Virel's hidden main window exists after $number ms \(median\), its settings dialog shows $number ms later.*" '\1 \2')
-if [ -n "$line" ]; then
-    read -r created later <<<"$line"
-    row "start-up: Virel's hidden main window exists / the settings dialog shows after it" "$created ms / $later ms" "" ""
-else
-    missing "start-up steps"
+if figures "start-up steps" \
+    "^start-up steps: Virel's hidden main window exists after $number ms \(median\), its settings dialog shows $number ms later.*" '\1 \2'; then
+    row "start-up: Virel's hidden main window exists / the settings dialog shows after it" "${fig[0]} ms / ${fig[1]} ms" "" ""
 fi
-line=$(pick "^idle working set, median of ([0-9]+) runs: Virel $number KiB, minimal dialog $number KiB, ratio $number; RssAnon Virel $number KiB, minimal dialog $number KiB.*" '\1 \2 \3 \4 \5 \6')
-if [ -n "$line" ]; then
-    read -r runs virel peer ratio virelAnon peerAnon <<<"$line"
-    row "idle memory, working set with the dialog up (median of $runs), private part (RssAnon) in brackets" "$virel KiB ($virelAnon KiB)" "minimal dialog program (ASCII title, no controls) $peer KiB ($peerAnon KiB)" "$ratio"
-else
-    missing "idle memory"
+if figures "idle memory" \
+    "^idle working set, median of ([0-9]+) runs: Virel $number KiB, minimal dialog $number KiB, ratio $number; RssAnon Virel $number KiB, minimal dialog $number KiB.*" \
+    '\1 \2 \3 \4 \5 \6'; then
+    row "idle memory, working set with the dialog up (median of ${fig[0]}), private part (RssAnon) in brackets" "${fig[1]} KiB (${fig[4]} KiB)" \
+        "minimal dialog program (ASCII title, no controls) ${fig[2]} KiB (${fig[5]} KiB)" "${fig[3]}"
 fi
-line=$(pick "^idle working set against the Japanese text dialog, median of ([0-9]+) runs: Virel $number KiB \(RssAnon $number KiB\), Japanese text dialog $number KiB \(RssAnon $number KiB\), ratio $number \(goal <= 1.25\), RssAnon ratio $number.*" '\1 \2 \3 \4 \5 \6 \7')
-if [ -n "$line" ]; then
-    read -r runs virel virelAnon peer peerAnon ratio anonRatio <<<"$line"
-    row "idle memory against a program showing Japanese text in Virel's font (median of $runs), RssAnon in brackets (its ratio $anonRatio)" "$virel KiB ($virelAnon KiB)" "Japanese title and static text dialog $peer KiB ($peerAnon KiB)" "$ratio"
-    goal "idle working set against the Japanese text dialog (RssAnon ratio $anonRatio)" "$ratio" 1.25
-else
-    missing "idle memory against the Japanese text dialog"
+if figures "idle memory against the Japanese text dialog" \
+    "^idle working set against the Japanese text dialog, median of ([0-9]+) runs: Virel $number KiB \(RssAnon $number KiB\), Japanese text dialog $number KiB \(RssAnon $number KiB\), ratio $number \(goal <= 1.25\), RssAnon ratio $number.*" \
+    '\1 \2 \3 \4 \5 \6 \7'; then
+    row "idle memory against a program showing Japanese text in Virel's font (median of ${fig[0]}), RssAnon in brackets (its ratio ${fig[6]})" \
+        "${fig[1]} KiB (${fig[2]} KiB)" "Japanese title and static text dialog ${fig[3]} KiB (${fig[4]} KiB)" "${fig[5]}"
+    goal "idle working set against the Japanese text dialog (RssAnon ratio ${fig[6]})" "${fig[5]}" 1.25
 fi
 
-line=$(pick "^settings dialog: click to dialog shown with 128 rows filled, median of ([0-9]+) openings: Virel $number ms \(min $number, max $number\), dialog of the same size without controls $number ms, ratio $number.*" '\1 \2 \3 \4 \5 \6')
-if [ -n "$line" ]; then
-    read -r openings virel low high peer ratio <<<"$line"
-    row "opening the settings dialog, 128 rows filled (median of $openings; $low to $high ms)" "$virel ms" "dialog of the same size without controls $peer ms" "$ratio"
-    goal "opening the settings dialog against a dialog of the same size without controls" "$ratio" 2.0
-else
-    missing "opening the settings dialog"
+if figures "opening the settings dialog" \
+    "^settings dialog: click to dialog shown with 128 rows filled, median of ([0-9]+) openings: Virel $number ms \(min $number, max $number\), dialog of the same size without controls $number ms, ratio $number.*" \
+    '\1 \2 \3 \4 \5 \6'; then
+    row "opening the settings dialog, 128 rows filled (median of ${fig[0]}; ${fig[2]} to ${fig[3]} ms)" "${fig[1]} ms" \
+        "dialog of the same size without controls ${fig[4]} ms" "${fig[5]}"
+    goal "opening the settings dialog against a dialog of the same size without controls" "${fig[5]}" 2.0
 fi
 
-line=$(pick "^dll loads: first loads in a fresh process with Virel's manifest, median of ([0-9]+) processes: gdi32.dll $number ms, user32.dll $number ms, comctl32.dll $number ms, uxtheme.dll $number ms, winmm.dll $number ms, shell32.dll $number ms; together $number ms.*" '\1 \2 \3 \4 \5 \6 \7 \8')
-if [ -n "$line" ]; then
-    read -r runs gdi user comctl theme winmm shell together <<<"$line"
-    row "start-up: first loads of Virel's system DLLs in a fresh process (median of $runs): GDI32 $gdi, USER32 $user (both also in the peers), COMCTL32 v6 $comctl, UxTheme $theme, WINMM $winmm, SHELL32 $shell ms" "$together ms" "" ""
-else
-    missing "first loads of the system DLLs"
+if figures "first loads of the system DLLs" \
+    "^dll loads: first loads in a fresh process with Virel's manifest, median of ([0-9]+) processes: gdi32.dll $number ms, user32.dll $number ms, comctl32.dll $number ms, uxtheme.dll $number ms, winmm.dll $number ms, shell32.dll $number ms; together $number ms.*" \
+    '\1 \2 \3 \4 \5 \6 \7 \8'; then
+    row "start-up: first loads of Virel's system DLLs in a fresh process (median of ${fig[0]}): GDI32 ${fig[1]}, USER32 ${fig[2]} (both also in the peers), COMCTL32 v6 ${fig[3]}, UxTheme ${fig[4]}, WINMM ${fig[5]}, SHELL32 ${fig[6]} ms" \
+        "${fig[7]} ms" "" ""
 fi
-line=$(pick "^dll loads: then the first calls of the main window's creation, median of ([0-9]+) processes: InitCommonControlsEx $number ms, Shell_NotifyIconW NIM_ADD with an icon $number ms, GetKeyNameTextW $number ms.*" '\1 \2 \3 \4')
-if [ -n "$line" ]; then
-    read -r runs controls tray keyname <<<"$line"
-    row "start-up: first calls of the main window's creation in a fresh process (median of $runs): InitCommonControlsEx / Shell_NotifyIconW NIM_ADD / one GetKeyNameTextW" "$controls ms / $tray ms / $keyname ms" "" ""
-else
-    missing "first calls of the main window's creation"
+if figures "first calls of the main window's creation" \
+    "^dll loads: then the first calls of the main window's creation, median of ([0-9]+) processes: InitCommonControlsEx $number ms, Shell_NotifyIconW NIM_ADD with an icon $number ms, GetKeyNameTextW $number ms.*" \
+    '\1 \2 \3 \4'; then
+    row "start-up: first calls of the main window's creation in a fresh process (median of ${fig[0]}): InitCommonControlsEx / Shell_NotifyIconW NIM_ADD / one GetKeyNameTextW" \
+        "${fig[1]} ms / ${fig[2]} ms / ${fig[3]} ms" "" ""
 fi
 for dialog in "settings dialog" "key change dialog"; do
-    line=$(pick "^dialog steps: $dialog: sum of the medians $number ms; as a whole, without the stamps, [a-z ]+ to shown \(median\): $number ms.*" '\1 \2')
-    if [ -n "$line" ]; then
-        read -r sum plain <<<"$line"
-        row "opening the $dialog in the bench's own process: steps summed (each step in docs/benchmarks.md) / timed without the stamps" "$sum ms / $plain ms" "" ""
-    else
-        missing "the steps of the $dialog"
+    if figures "the steps of the $dialog" \
+        "^dialog steps: $dialog: sum of the medians $number ms; as a whole, without the stamps, [a-z ]+ to shown \(median\): $number ms.*" '\1 \2'; then
+        row "opening the $dialog in the bench's own process: steps summed (each step in docs/benchmarks.md) / timed without the stamps" \
+            "${fig[0]} ms / ${fig[1]} ms" "" ""
     fi
 done
 
@@ -162,18 +158,12 @@ else
 fi
 
 for backend in winmm library; do
-    line=$(pick "^$backend: ([0-9]+) messages with thru in $number s: ([0-9]+) messages\/s.*" '\1 \3')
-    if [ -n "$line" ]; then
-        read -r count rate <<<"$line"
-        row "MIDI messages through the $backend port with thru, mapping off ($count)" "$rate messages/s" "" ""
-    else
-        missing "messages through the $backend port"
+    if figures "messages through the $backend port" \
+        "^$backend: ([0-9]+) messages with thru in $number s: ([0-9]+) messages\/s.*" '\1 \3'; then
+        row "MIDI messages through the $backend port with thru, mapping off (${fig[0]})" "${fig[1]} messages/s" "" ""
     fi
-    line=$(pick "^$backend: OpenMidiInput \+ OpenMidiOutput: $number us a pair.*" '\1')
-    if [ -n "$line" ]; then
-        row "reopening both ports on $backend (OpenMidiInput + OpenMidiOutput)" "$line µs" "" ""
-    else
-        missing "reopening both ports on $backend"
+    if figures "reopening both ports on $backend" "^$backend: OpenMidiInput \+ OpenMidiOutput: $number us a pair.*" '\1'; then
+        row "reopening both ports on $backend (OpenMidiInput + OpenMidiOutput)" "${fig[0]} µs" "" ""
     fi
 done
 

@@ -19,6 +19,16 @@ build_one() {
 case "${1:-all}" in
     x86) build_one x86 mingw-i686.cmake ;;
     x64) build_one x64 mingw-x86_64.cmake ;;
-    all) build_one x86 mingw-i686.cmake; build_one x64 mingw-x86_64.cmake ;;
+    all)
+        # Side by side: most of either build waits on its last links.
+        build_one x86 mingw-i686.cmake &
+        x86=$!
+        build_one x64 mingw-x86_64.cmake &
+        x64=$!
+        status=0
+        wait "$x86" || status=1
+        wait "$x64" || status=1
+        exit $status
+        ;;
     *) echo "usage: $0 [x86|x64|all]" >&2; exit 2 ;;
 esac

@@ -1,8 +1,14 @@
 #!/usr/bin/env bash
 # The test command: installs what is missing, builds both architectures and
-# runs every test under Wine on a virtual display, then cleans up; without
+# runs every test under Wine on virtual displays, then cleans up; without
 # ctest arguments also the short fuzz run and the reproducibility check.
 # Usage: tools/test.sh [ctest arguments...], e.g. tools/test.sh -R mapping
+#
+# The two architectures run at the same time, each in lanes of its own (a
+# Wine prefix, wineserver and Xvfb display per lane; tools/wine_lanes.sh), and
+# the long folders are split into shards that run in different lanes. On
+# machines of eight cores or more the fuzz run and the reproducibility check
+# run beside the Wine tests; on smaller ones after them.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build_root=${VIREL_BUILD_DIR:-$root/build}
@@ -11,21 +17,60 @@ bash "$root/tools/setup.sh"
 bash "$root/tools/build.sh" all
 
 source "$root/tools/wine_env.sh"
-trap virel_wine_stop EXIT
-virel_display_start virtual
-virel_wine_start
+source "$root/tools/wine_lanes.sh"
+run_dir=$(mktemp -d /tmp/virel-test.XXXXXX)
+cleanup() {
+    virel_lanes_stop "$run_dir/x86"
+    virel_lanes_stop "$run_dir/x64"
+    rm -rf "$run_dir"
+}
+trap cleanup EXIT
 
-status=0
-for arch in x86 x64; do
-    echo "== tests, $arch"
-    (cd "$build_root/$arch" && ctest --output-on-failure -j "$(nproc)" "$@") </dev/null || status=1
-done
+template=${VIREL_WINEPREFIX:-$run_dir/template}
+virel_lane_template "$template"
+lanes=$(virel_lane_count)
+virel_lanes_start "$run_dir/x86" "$lanes" "$template"
+virel_lanes_start "$run_dir/x64" "$lanes" "$template"
+export VIREL_PREFIX_TEMPLATE=$template
+echo "== tests, x86 and x64 side by side, $lanes lane(s) each"
+
+# run_ctest ARCH ARGS...: one architecture's ctest, its lines marked with the arch.
+run_ctest() {
+    local arch=$1
+    shift
+    set -o pipefail
+    (cd "$build_root/$arch" &&
+        VIREL_LANES_DIR=$run_dir/$arch ctest --output-on-failure -j "$lanes" \
+            --resource-spec-file "$run_dir/$arch/lanes.json" "$@") </dev/null 2>&1 | sed -u "s/^/$arch: /"
+}
+
 # The whole run (no ctest arguments) also fuzzes briefly and rebuilds Virel.exe
 # from a copy of the sources elsewhere to compare the bytes.
-if [ $# -eq 0 ]; then
+host_checks() {
+    local status=0
     echo "== fuzzing (short run)"
     bash "$root/tools/fuzz.sh" --smoke </dev/null || status=1
     echo "== reproducible build"
     bash "$root/tools/check_reproducible.sh" --quick </dev/null || status=1
+    return $status
+}
+
+status=0
+host_pid=""
+if [ $# -eq 0 ] && [ "$(nproc)" -ge 8 ]; then
+    host_checks >"$run_dir/host.log" 2>&1 &
+    host_pid=$!
+fi
+run_ctest x86 "$@" &
+x86_pid=$!
+run_ctest x64 "$@" &
+x64_pid=$!
+wait "$x86_pid" || status=1
+wait "$x64_pid" || status=1
+if [ -n "$host_pid" ]; then
+    wait "$host_pid" || status=1
+    cat "$run_dir/host.log"
+elif [ $# -eq 0 ]; then
+    host_checks || status=1
 fi
 exit $status

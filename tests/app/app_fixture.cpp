@@ -4,11 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "app/main_window.h"
-#include "app/startup.h"
 #include "midi/midi_ports.h"
+#include "tests/bench/program_in_process.h"
 #include "tests/bench/sim_control.h"
-#include "tests/bench/virel_process.h"
-#include "tests/bench/window_watch.h"
 
 static HWND StartedWindow = nullptr;
 static std::wstring ErrorBoxText;
@@ -19,34 +17,16 @@ HWND StartApplicationOnce()
 {
     if (StartedWindow != nullptr)
         return StartedWindow;
-    std::wstring exe = BuiltVirelExePath();
-    HMODULE resources = LoadLibraryExW(exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
-    if (resources == nullptr) {
-        ADD_FAILURE() << "Virel.exe cannot be loaded for its resources (VIREL_EXE)";
-        return nullptr;
-    }
-    Folder = MakeTempFolder(L"virel-app");
-    SetCurrentDirectoryW(Folder.c_str());
-
     // One input and one output device, so that start-up opens both quietly.
-    if (!SimStartSession()) {
-        ADD_FAILURE() << "no simulator session (WINEDLLOVERRIDES=winmm=n,b?)";
+    ProgramStart start = StartProgramInProcess(L"virel-app", false, [] {
+        SimSetInputs(SimWinmm, {"Fixture IN"});
+        SimSetOutputs(SimWinmm, {"Fixture OUT"});
+    });
+    Folder = start.folder;
+    ErrorBoxText = start.errorBoxText;
+    StartedWindow = start.window;
+    if (StartedWindow == nullptr)
         return nullptr;
-    }
-    SimSetInputs(SimWinmm, {"Fixture IN"});
-    SimSetOutputs(SimWinmm, {"Fixture OUT"});
-
-    WindowCapture box;
-    WindowQuery query;
-    query.className = L"#32770";
-    query.caption = L"Virel v2.2";
-    query.processId = GetCurrentProcessId();
-    std::thread watcher = CaptureWindowAsync(query, &box);
-    StartedWindow = InitializeApplication(reinterpret_cast<HINSTANCE>(resources));
-    box.cancelled = true;
-    watcher.join();
-    if (box.window != nullptr)
-        ErrorBoxText = box.text;
     Outcome.inDeviceIndex = InDeviceIndex;
     Outcome.outDeviceIndex = OutDeviceIndex;
     Outcome.statusText = StatusText;

@@ -17,8 +17,8 @@
 #include "midi/midi_ports.h"
 #include "midi/winrt_midi.h"
 #include "tests/app/app_fixture.h"
+#include "tests/bench/program_in_process.h"
 #include "tests/bench/sim_control.h"
-#include "tests/bench/window_watch.h"
 #include "ui/settings_dialog.h"
 
 // Stand-ins for the settings dialog's controls: the two device combo boxes
@@ -129,14 +129,8 @@ protected:
         size_t from = SimLog().size();
 
         WindowCapture box;
-        WindowQuery query;
-        query.className = L"#32770";
-        query.caption = L"Virel v2.2";
-        query.processId = GetCurrentProcessId();
-        std::thread watcher = CaptureWindowAsync(query, &box);
-        EXPECT_EQ(0, SendMessageW(window, WM_DEVICECHANGE, DBT_DEVNODES_CHANGED, 0));
-        box.cancelled = true;
-        watcher.join();
+        CaptureBoxDuring(ProgramBoxCaption, &box,
+                         [&] { EXPECT_EQ(0, SendMessageW(window, WM_DEVICECHANGE, DBT_DEVNODES_CHANGED, 0)); });
 
         std::vector<SimRecord> log = SimLog();
         std::string logText = SimLogText();

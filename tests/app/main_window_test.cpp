@@ -15,6 +15,7 @@
 #include "settings/settings_file.h"
 #include "tests/app/app_fixture.h"
 #include "tests/bench/input_hook.h"
+#include "tests/bench/program_in_process.h"
 #include "tests/bench/sim_control.h"
 #include "tests/bench/virel_process.h"
 #include "tests/bench/window_watch.h"
@@ -245,14 +246,7 @@ TEST_F(MainWindowTest, ExitReportsASettingsFileThatCannotBeWritten)
     // A folder in the file's place cannot be opened for writing, not even by root.
     ASSERT_TRUE(CreateDirectoryW(path.c_str(), nullptr));
     WindowCapture box;
-    WindowQuery query;
-    query.className = L"#32770";
-    query.caption = L"Virel v2.2";
-    query.processId = GetCurrentProcessId();
-    std::thread watcher = CaptureWindowAsync(query, &box);
-    SendMessageW(window, WM_COMMAND, 40001, 0);
-    box.cancelled = true;
-    watcher.join();
+    CaptureBoxDuring(ProgramBoxCaption, &box, [&] { SendMessageW(window, WM_COMMAND, 40001, 0); });
     ASSERT_NE(nullptr, box.window) << "no message box for the failed save";
     EXPECT_EQ(L"設定を保存できませんでした。\n"
               L"Virel.dat が読み取り専用になっているか、フォルダーへの書き込みが許可されていない可能性があります。",

@@ -161,6 +161,11 @@ void StopInputHook()
     HookInstalled = false;
 }
 
+bool InputHookRunning()
+{
+    return HookThread != nullptr;
+}
+
 void ClearRecordedInput()
 {
     AcquireSRWLockExclusive(&RecordLock);
@@ -190,6 +195,11 @@ static bool WaitUntil(Condition done, DWORD timeoutMs)
 bool WaitForRecordedInput(size_t count, DWORD timeoutMs)
 {
     return WaitUntil([count] { return Records.size() >= count; }, timeoutMs);
+}
+
+bool WaitForRecordedInputs(const std::function<bool(const std::vector<RecordedInput>&)>& done, DWORD timeoutMs)
+{
+    return WaitUntil([&done] { return done(Records); }, timeoutMs);
 }
 
 bool SyncRecordedInput(DWORD timeoutMs)

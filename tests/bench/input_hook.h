@@ -18,6 +18,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -49,12 +50,17 @@ struct RecordedInput {
 bool StartInputHook();
 // Removes the hooks and ends the thread. Safe to call when not running.
 void StopInputHook();
+bool InputHookRunning();
 
 // Forgets what has been recorded so far.
 void ClearRecordedInput();
 // Waits until at least count events have been recorded since the last clear,
 // at most timeoutMs. True when they are there.
 bool WaitForRecordedInput(size_t count, DWORD timeoutMs = 5000);
+// Waits until done(records since the last clear) holds, at most timeoutMs;
+// it is asked again each time the hooks record something. True when it held.
+bool WaitForRecordedInputs(const std::function<bool(const std::vector<RecordedInput>&)>& done,
+                           DWORD timeoutMs = 5000);
 // Injects a marker key-up and waits, at most timeoutMs, until the hook has
 // seen it. True when it arrived: all input injected before it is recorded.
 bool SyncRecordedInput(DWORD timeoutMs = 5000);

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "tests/bench/virel_process.h"
 #include "tests/sim/common/sim_session.h"
 
 static SimBlock* Session()
@@ -561,22 +562,6 @@ bool SimRemoveRunFolder(const std::wstring& folder)
 {
     if (folder.empty())
         return false;
-    WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
-    if (search != INVALID_HANDLE_VALUE) {
-        do {
-            std::wstring name = found.cFileName;
-            if (name == L"." || name == L"..")
-                continue;
-            std::wstring path = folder + L"\\" + name;
-            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-                SimRemoveRunFolder(path);
-            } else {
-                SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-                DeleteFileW(path.c_str());
-            }
-        } while (FindNextFileW(search, &found));
-        FindClose(search);
-    }
-    return RemoveDirectoryW(folder.c_str()) != 0;
+    RemoveFolderTree(folder);
+    return !FileExists(folder);
 }

@@ -21,6 +21,7 @@
 
 #include "mapping/input_synthesis.h"
 #include "mapping/message_table.h"
+#include "tests/bench/benchmark.h"
 
 static double Seconds(LARGE_INTEGER start, LARGE_INTEGER end)
 {
@@ -29,13 +30,6 @@ static double Seconds(LARGE_INTEGER start, LARGE_INTEGER end)
         QueryPerformanceFrequency(&frequency);
     }
     return static_cast<double>(end.QuadPart - start.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
-
-static double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    size_t middle = values.size() / 2;
-    return values.size() % 2 != 0 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
 // Messages for controller `controller` alternating on and off, on several channels.

@@ -13,17 +13,8 @@
 #include "mapping/input_synthesis.h"
 #include "midi/midi_ports.h"
 #include "midi/winrt_midi.h"
+#include "tests/bench/benchmark.h"
 #include "tests/bench/sim_control.h"
-
-static double Now()
-{
-    static LARGE_INTEGER frequency = {};
-    if (frequency.QuadPart == 0)
-        QueryPerformanceFrequency(&frequency);
-    LARGE_INTEGER counter;
-    QueryPerformanceCounter(&counter);
-    return static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
 
 static void ClosePorts()
 {
@@ -58,20 +49,20 @@ static bool Run(SimBackend backend, const char* label)
     std::vector<uint8_t> messages;
     for (size_t i = 0; i < count; i++)
         messages.insert(messages.end(), {static_cast<uint8_t>(0xB0 | (i % 16)), static_cast<uint8_t>(i % 128), 64});
-    double start = Now();
+    double start = NowSeconds();
     bool delivered = SimSendMidiBurst(input, messages.data(), 3, count) && SimWaitDelivered();
-    double seconds = Now() - start;
+    double seconds = NowSeconds() - start;
     bool whole = SimOutputBytes(output).size() == messages.size();
     printf("%s: %zu messages with thru in %.3f s: %.0f messages/s%s\n", label, count, seconds, count / seconds,
            delivered && whole ? "" : " (INCOMPLETE)");
 
     const int pairs = 500;
-    start = Now();
+    start = NowSeconds();
     for (int i = 0; i < pairs; i++) {
         OpenMidiInput(0);
         OpenMidiOutput(0, i % 2);
     }
-    printf("%s: OpenMidiInput + OpenMidiOutput: %.1f us a pair\n", label, (Now() - start) / pairs * 1e6);
+    printf("%s: OpenMidiInput + OpenMidiOutput: %.1f us a pair\n", label, (NowSeconds() - start) / pairs * 1e6);
     ClosePorts();
     SimUnbindWinRtMidi();
     return delivered && whole;

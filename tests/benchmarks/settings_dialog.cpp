@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/bench/benchmark.h"
 #include "tests/bench/remote_controls.h"
 #include "tests/bench/sim_control.h"
 #include "tests/bench/virel_process.h"
@@ -27,34 +28,9 @@ static const int Openings = 31;
 static const DWORD TimeoutMs = 20000;
 static const UINT OpenBareDialog = WM_APP + 1;
 
-static double NowMs()
-{
-    static LARGE_INTEGER frequency = {};
-    if (frequency.QuadPart == 0)
-        QueryPerformanceFrequency(&frequency);
-    LARGE_INTEGER now;
-    QueryPerformanceCounter(&now);
-    return static_cast<double>(now.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart);
-}
-
-static double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-// Polls finely: a coarse poll would add its own period to every figure.
 static HWND WaitVisible(const WindowQuery& query)
 {
-    DWORD start = GetTickCount();
-    while (GetTickCount() - start < TimeoutMs) {
-        HWND window = FindTopWindow(query);
-        if (window != nullptr)
-            return window;
-        Sleep(1);
-    }
-    return nullptr;
+    return WaitForWindowFinely(query, TimeoutMs);
 }
 
 static bool WaitDestroyed(HWND window)
@@ -90,6 +66,8 @@ static INT_PTR CALLBACK BareDialogProc(HWND window, UINT message, WPARAM, LPARAM
     return message == WM_INITDIALOG;
 }
 
+static HANDLE BareQueueReady = nullptr;
+
 static DWORD WINAPI BareDialogThread(LPVOID)
 {
     static BareTemplate bare = {};
@@ -101,32 +79,14 @@ static DWORD WINAPI BareDialogThread(LPVOID)
     bare.pointSize = 9;
     wcscpy(bare.font, L"MS Shell Dlg");
     MSG message;
+    // The queue exists from here on: the thread that posts to it may go on.
+    PeekMessageW(&message, nullptr, WM_USER, WM_USER, PM_NOREMOVE);
+    SetEvent(BareQueueReady);
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
         if (message.message == OpenBareDialog)
             DialogBoxIndirectParamW(GetModuleHandleW(nullptr), &bare.header, nullptr, BareDialogProc, 0);
     }
     return 0;
-}
-
-// ---- Virel.exe ----
-
-// tools/bench.sh does not set VIREL_EXE, which the folder preparation reads:
-// the build tree's layout gives it.
-static void EnsureVirelExeVariable()
-{
-    if (!BuiltVirelExePath().empty())
-        return;
-    wchar_t path[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring exe = path;
-    exe.resize(exe.find_last_of(L'\\'));
-    exe += L"\\..\\bin\\Virel.exe";
-    wchar_t full[MAX_PATH] = {};
-    GetFullPathNameW(exe.c_str(), MAX_PATH, full, nullptr);
-    std::string unixPath;
-    for (const wchar_t* c = full + 2; *c != 0; c++)  // past "Z:"
-        unixPath += *c == L'\\' ? '/' : static_cast<char>(*c);
-    _putenv(("VIREL_EXE=" + unixPath).c_str());
 }
 
 // The list of the dialog holds 128 rows whose cells are filled.
@@ -142,18 +102,9 @@ static bool ListFilled(HWND dialog)
 
 int main()
 {
-    EnsureVirelExeVariable();
-    if (!SimStartSession()) {
-        fprintf(stderr, "no simulator session (is WINEDLLOVERRIDES=winmm=n,b set?)\n");
+    std::wstring folder = PrepareBenchRunFolder();
+    if (folder.empty())
         return 1;
-    }
-    SimSetInputs(SimWinmm, {"Bench MIDI IN"});
-    SimSetOutputs(SimWinmm, {"Bench MIDI OUT"});
-    std::wstring folder = SimPrepareRunFolder(false);
-    if (folder.empty()) {
-        fprintf(stderr, "cannot prepare the program folder\n");
-        return 1;
-    }
     VirelProcess process;
     if (!StartProcessIn(JoinPath(folder, L"Virel.exe"), folder, &process)) {
         fprintf(stderr, "cannot start Virel.exe\n");
@@ -175,12 +126,13 @@ int main()
     WaitDestroyed(dialog);
 
     DWORD bareThreadId = 0;
+    BareQueueReady = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     HANDLE bareThread = CreateThread(nullptr, 0, BareDialogThread, nullptr, 0, &bareThreadId);
     WindowQuery bare;
     bare.className = L"#32770";
     bare.caption = L"Bench dialog";
     bare.processId = GetCurrentProcessId();
-    Sleep(100);  // the thread's queue
+    WaitForSingleObject(BareQueueReady, 5000);
 
     std::vector<double> virelMs, bareMs;
     for (int i = 0; i < Openings; i++) {

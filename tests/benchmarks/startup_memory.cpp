@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/bench/benchmark.h"
 #include "tests/bench/sim_control.h"
 #include "tests/bench/virel_process.h"
 #include "tests/bench/window_watch.h"
@@ -50,16 +51,6 @@ struct Program {
     bool isVirel;
     std::vector<Sample> samples;
 };
-
-static double NowMs()
-{
-    static LARGE_INTEGER frequency = {};
-    if (frequency.QuadPart == 0)
-        QueryPerformanceFrequency(&frequency);
-    LARGE_INTEGER now;
-    QueryPerformanceCounter(&now);
-    return now.QuadPart * 1000.0 / frequency.QuadPart;
-}
 
 // Polls finely: a coarse poll would add its own period to every figure. For
 // Virel it also notes when the hidden main window first exists.
@@ -134,47 +125,13 @@ static bool RunOnce(Program* program)
     return ok;
 }
 
-static double Median(std::vector<double> values)
-{
-    if (values.empty())
-        return -1;
-    std::sort(values.begin(), values.end());
-    size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
 static double MedianOf(const Program& program, double Sample::*field)
 {
     std::vector<double> values;
     for (const Sample& sample : program.samples)
         if (sample.*field >= 0)
             values.push_back(sample.*field);
-    return Median(values);
-}
-
-static std::wstring BesideThisExe(const wchar_t* name)
-{
-    wchar_t path[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring folder = path;
-    folder.resize(folder.find_last_of(L'\\'));
-    return JoinPath(folder, name);
-}
-
-// tools/bench.sh does not set VIREL_EXE, which the folder preparation reads:
-// the build tree's layout gives it.
-static void EnsureVirelExeVariable()
-{
-    if (!BuiltVirelExePath().empty())
-        return;
-    std::wstring windowsPath = BesideThisExe(L"..\\bin\\Virel.exe");
-    wchar_t full[MAX_PATH] = {};
-    GetFullPathNameW(windowsPath.c_str(), MAX_PATH, full, nullptr);
-    std::string unixPath;
-    for (const wchar_t* c = full + 2; *c != 0; c++)  // past "Z:"
-        unixPath += *c == L'\\' ? '/' : static_cast<char>(*c);
-    std::string assignment = "VIREL_EXE=" + unixPath;
-    _putenv(assignment.c_str());
+    return values.empty() ? -1 : Median(values);
 }
 
 // A copy of a peer in a folder of its own.
@@ -187,18 +144,9 @@ static bool PreparePeer(const wchar_t* exeName, const wchar_t* folderPrefix, Pro
 
 int main()
 {
-    EnsureVirelExeVariable();
-    if (!SimStartSession()) {
-        fprintf(stderr, "no simulator session (is WINEDLLOVERRIDES=winmm=n,b set?)\n");
+    Program virel = {"Virel.exe", L"", PrepareBenchRunFolder(), L"Virel の設定", true, {}};
+    if (virel.folder.empty())
         return 1;
-    }
-    SimSetInputs(SimWinmm, {"Bench MIDI IN"});
-    SimSetOutputs(SimWinmm, {"Bench MIDI OUT"});
-    Program virel = {"Virel.exe", L"", SimPrepareRunFolder(false), L"Virel の設定", true, {}};
-    if (virel.folder.empty()) {
-        fprintf(stderr, "cannot prepare the program folder\n");
-        return 1;
-    }
     virel.exe = JoinPath(virel.folder, L"Virel.exe");
     Program minimal = {"minimal_dialog.exe", L"", L"", L"Minimal dialog", false, {}};
     Program japanese = {"japanese_dialog.exe", L"", L"", L"日本語のダイアログ", false, {}};

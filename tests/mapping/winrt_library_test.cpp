@@ -10,6 +10,7 @@
 #include "midi/midi_ports.h"
 #include "midi/winrt_midi.h"
 #include "tests/bench/input_hook.h"
+#include "tests/bench/input_state.h"
 #include "tests/bench/sim_control.h"
 
 namespace {
@@ -48,6 +49,8 @@ protected:
         SimUnbindWinRtMidi();
         MappingEnabled = 1;
         EXPECT_TRUE(SyncRecordedInput());
+        // An inverted entry's Note Off leaves its key down: not for the next test.
+        EXPECT_TRUE(ReleaseHeldInput()) << HeldInputNames();
     }
 
     void OpenOutPort()

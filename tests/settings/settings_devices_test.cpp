@@ -12,34 +12,9 @@
 #include "midi/midi_ports.h"
 #include "settings/settings_file.h"
 #include "tests/bench/sim_control.h"
+#include "tests/settings/settings_folder.h"
 
 namespace {
-
-std::string ReadFileBytes(const wchar_t* name)
-{
-    HANDLE file = CreateFileW(name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                              nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        return "<cannot open>";
-    }
-    std::string bytes;
-    char buffer[4096];
-    DWORD got = 0;
-    while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0) {
-        bytes.append(buffer, got);
-    }
-    CloseHandle(file);
-    return bytes;
-}
-
-void WriteFileBytes(const wchar_t* name, const std::string& bytes)
-{
-    HANDLE file = CreateFileW(name, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(INVALID_HANDLE_VALUE, file);
-    DWORD written = 0;
-    ASSERT_TRUE(WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr));
-    CloseHandle(file);
-}
 
 const char* BackendName(SimBackend backend)
 {
@@ -54,14 +29,8 @@ protected:
         if (GetParam() == SimLibrary) {
             ASSERT_TRUE(SimBindWinRtMidi());
         }
-        wchar_t temp[MAX_PATH];
-        ASSERT_NE(0u, GetTempPathW(MAX_PATH, temp));
-        static int counter = 0;
-        directory = std::wstring(temp) + L"virel-devices-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-                    std::to_wstring(++counter);
-        ASSERT_TRUE(CreateDirectoryW(directory.c_str(), nullptr));
-        GetCurrentDirectoryW(MAX_PATH, previous);
-        ASSERT_TRUE(SetCurrentDirectoryW(directory.c_str()));
+        EnterSettingsFolder(&folder, L"virel-devices");
+        ASSERT_FALSE(HasFatalFailure());
         ClearMappingTables();
         InDeviceIndex = 9;
         OutDeviceIndex = 9;
@@ -69,9 +38,7 @@ protected:
 
     void TearDown() override
     {
-        DeleteFileW(L"Virel.dat");
-        SetCurrentDirectoryW(previous);
-        RemoveDirectoryW(directory.c_str());
+        LeaveSettingsFolder(&folder);
         SimUnbindWinRtMidi();
         SimClearFailures();
         ClearMappingTables();
@@ -96,14 +63,13 @@ protected:
 
     std::vector<SimDeviceId> in;
     std::vector<SimDeviceId> out;
-    std::wstring directory;
-    wchar_t previous[MAX_PATH] = {};
+    SettingsFolder folder;
 };
 
 TEST_P(SettingsDevices, LoadFindsNamesAtTheirPositions)
 {
     SetDevices({"Keys A", "Keys B", "Pedal"}, {"Thru A", "Thru B"});
-    WriteFileBytes(L"Virel.dat", "Pedal\nThru B\n64\n1\n16");
+    WriteTestFile(L"Virel.dat", "Pedal\nThru B\n64\n1\n16");
     LoadSettings();
     EXPECT_EQ(2, InDeviceIndex);
     EXPECT_EQ(1, OutDeviceIndex);
@@ -114,7 +80,7 @@ TEST_P(SettingsDevices, LoadFindsNamesAtTheirPositions)
 TEST_P(SettingsDevices, TwoDevicesOfOneNameGiveTheFirst)
 {
     SetDevices({"Keys", "Twin", "Twin"}, {"Twin", "Twin"});
-    WriteFileBytes(L"Virel.dat", "Twin\nTwin");
+    WriteTestFile(L"Virel.dat", "Twin\nTwin");
     LoadSettings();
     EXPECT_EQ(1, InDeviceIndex);
     EXPECT_EQ(0, OutDeviceIndex);
@@ -123,7 +89,7 @@ TEST_P(SettingsDevices, TwoDevicesOfOneNameGiveTheFirst)
 TEST_P(SettingsDevices, NamesAreComparedWhole)
 {
     SetDevices({"Keys", "Keys B", "keys b"}, {"Thru", "Thru B"});
-    WriteFileBytes(L"Virel.dat", "keys b\nThru B \n64\n0\n16");
+    WriteTestFile(L"Virel.dat", "keys b\nThru B \n64\n0\n16");
     LoadSettings();
     EXPECT_EQ(2, InDeviceIndex);
     EXPECT_EQ(0, OutDeviceIndex);  // the trailing space is part of the name
@@ -134,7 +100,7 @@ TEST_P(SettingsDevices, QueryThatFailsIsSkipped)
     SetDevices({"Same", "Same"}, {"Out", "Out"});
     SimFailDevice(in[0], MMSYSERR_NODRIVER);
     SimFailDevice(out[0], MMSYSERR_NODRIVER);
-    WriteFileBytes(L"Virel.dat", "Same\nOut");
+    WriteTestFile(L"Virel.dat", "Same\nOut");
     LoadSettings();
     EXPECT_EQ(1, InDeviceIndex);
     EXPECT_EQ(1, OutDeviceIndex);
@@ -147,11 +113,11 @@ TEST_P(SettingsDevices, SaveWritesTheNamesOfTheIndexes)
     InDeviceIndex = 1;
     OutDeviceIndex = 2;
     ASSERT_EQ(1, SaveSettings());
-    EXPECT_EQ("Keys B\nThru C\n64\n0\n16", ReadFileBytes(L"Virel.dat"));
+    EXPECT_EQ("Keys B\nThru C\n64\n0\n16", ReadTestFile(L"Virel.dat"));
 
     OutDeviceIndex = -1;
     ASSERT_EQ(1, SaveSettings());
-    EXPECT_EQ("Keys B\n\n64\n0\n16", ReadFileBytes(L"Virel.dat"));
+    EXPECT_EQ("Keys B\n\n64\n0\n16", ReadTestFile(L"Virel.dat"));
 }
 
 TEST_P(SettingsDevices, SaveWritesNothingForADeviceWithoutName)
@@ -161,13 +127,13 @@ TEST_P(SettingsDevices, SaveWritesNothingForADeviceWithoutName)
     InDeviceIndex = 2;  // beyond the list
     OutDeviceIndex = 5;
     ASSERT_EQ(1, SaveSettings());
-    EXPECT_EQ("\n\n64\n0\n16", ReadFileBytes(L"Virel.dat"));
+    EXPECT_EQ("\n\n64\n0\n16", ReadTestFile(L"Virel.dat"));
 
     SimFailDevice(in[1], MMSYSERR_NODRIVER);
     InDeviceIndex = 1;
     OutDeviceIndex = 0;
     ASSERT_EQ(1, SaveSettings());
-    EXPECT_EQ("\nThru A\n64\n0\n16", ReadFileBytes(L"Virel.dat"));
+    EXPECT_EQ("\nThru A\n64\n0\n16", ReadTestFile(L"Virel.dat"));
 }
 
 TEST_P(SettingsDevices, RoundTripFollowsDevicesThatMoved)
@@ -208,7 +174,7 @@ TEST_P(SettingsDevices, OutputNamedWithDigitsLosesOnlyTheOutputChoice)
     InDeviceIndex = 0;
     OutDeviceIndex = 1;
     ASSERT_EQ(1, SaveSettings());
-    EXPECT_EQ("Keys\n\n12\n1\n65\n64\n0\n16", ReadFileBytes(L"Virel.dat"));
+    EXPECT_EQ("Keys\n\n12\n1\n65\n64\n0\n16", ReadTestFile(L"Virel.dat"));
     ClearMappingTables();
     LoadSettings();
     EXPECT_EQ(-1, OutDeviceIndex);
@@ -242,7 +208,7 @@ TEST_P(SettingsDeviceNames, WinmmNamesAreTheirFirst31Bytes)
     InDeviceIndex = 1;
     OutDeviceIndex = 0;
     ASSERT_EQ(1, SaveSettings());
-    EXPECT_EQ(longName.substr(0, 31) + "\n" + longName.substr(0, 31), ReadFileBytes(L"Virel.dat"));
+    EXPECT_EQ(longName.substr(0, 31) + "\n" + longName.substr(0, 31), ReadTestFile(L"Virel.dat"));
     LoadSettings();
     EXPECT_EQ(1, InDeviceIndex);
     EXPECT_EQ(0, OutDeviceIndex);
@@ -265,7 +231,7 @@ TEST_P(SettingsLibraryNames, LongNamesKeepTheFileInStep)
     InDeviceIndex = 1;
     OutDeviceIndex = -1;
     ASSERT_EQ(1, SaveSettings());
-    EXPECT_EQ(fits + "\n\n64\n1\n16", ReadFileBytes(L"Virel.dat"));
+    EXPECT_EQ(fits + "\n\n64\n1\n16", ReadTestFile(L"Virel.dat"));
     ClearMappingTables();
     LoadSettings();
     EXPECT_EQ(1, InDeviceIndex);
@@ -274,7 +240,7 @@ TEST_P(SettingsLibraryNames, LongNamesKeepTheFileInStep)
     InDeviceIndex = 2;
     OutDeviceIndex = 1;
     ASSERT_EQ(1, SaveSettings());
-    EXPECT_EQ(tooLong.substr(0, 253) + "\n" + tooLong.substr(0, 253) + "\n64\n1\n16", ReadFileBytes(L"Virel.dat"));
+    EXPECT_EQ(tooLong.substr(0, 253) + "\n" + tooLong.substr(0, 253) + "\n64\n1\n16", ReadTestFile(L"Virel.dat"));
     ClearMappingTables();
     LoadSettings();
     EXPECT_EQ(0, InDeviceIndex);
@@ -286,7 +252,7 @@ TEST_P(SettingsLibraryNames, LongNamesKeepTheFileInStep)
 TEST_P(SettingsLibraryNames, NoWatcherFindsNothingAndNamesNothing)
 {
     SetDevices({"Keys", "Pedal"}, {"Thru", "Synth"});
-    WriteFileBytes(L"Virel.dat", "Pedal\nSynth");
+    WriteTestFile(L"Virel.dat", "Pedal\nSynth");
     SimFailCall(SimWinRtGetPortWatcherIn, 1);
     SimFailCall(SimWinRtGetPortWatcherOut, 1);
     LoadSettings();
@@ -298,7 +264,7 @@ TEST_P(SettingsLibraryNames, NoWatcherFindsNothingAndNamesNothing)
     InDeviceIndex = 1;
     OutDeviceIndex = 1;
     ASSERT_EQ(1, SaveSettings());
-    EXPECT_EQ("\n", ReadFileBytes(L"Virel.dat"));
+    EXPECT_EQ("\n", ReadTestFile(L"Virel.dat"));
 }
 
 // A file written with one back end and read with the other finds a device

@@ -12,38 +12,12 @@
 #include "midi/midi_ports.h"
 #include "settings/settings_file.h"
 #include "tests/bench/sim_control.h"
+#include "tests/settings/settings_folder.h"
 #include "ui/settings_dialog.h"
 
 using namespace std::string_literals;
 
 namespace {
-
-std::string ReadFileBytes(const wchar_t* name)
-{
-    HANDLE file = CreateFileW(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        return "<cannot open>";
-    }
-    std::string bytes;
-    char buffer[4096];
-    DWORD got = 0;
-    while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0) {
-        bytes.append(buffer, got);
-    }
-    CloseHandle(file);
-    return bytes;
-}
-
-void WriteFileBytes(const wchar_t* name, const std::string& bytes)
-{
-    HANDLE file = CreateFileW(name, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(INVALID_HANDLE_VALUE, file);
-    DWORD written = 0;
-    ASSERT_TRUE(WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr));
-    ASSERT_EQ(bytes.size(), written);
-    CloseHandle(file);
-}
 
 // Names in the current directory, "." and ".." left out.
 std::vector<std::wstring> DirectoryNames()
@@ -70,14 +44,8 @@ protected:
     {
         // No MIDI device on either back end: both names are empty.
         ASSERT_TRUE(SimStartSession());
-        wchar_t temp[MAX_PATH];
-        ASSERT_NE(0u, GetTempPathW(MAX_PATH, temp));
-        static int counter = 0;
-        directory = std::wstring(temp) + L"virel-settings-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-                    std::to_wstring(++counter);
-        ASSERT_TRUE(CreateDirectoryW(directory.c_str(), nullptr));
-        GetCurrentDirectoryW(MAX_PATH, previous);
-        ASSERT_TRUE(SetCurrentDirectoryW(directory.c_str()));
+        EnterSettingsFolder(&folder, L"virel-settings");
+        ASSERT_FALSE(HasFatalFailure());
         ClearMappingTables();
         InDeviceIndex = 7;
         OutDeviceIndex = 7;
@@ -86,14 +54,7 @@ protected:
 
     void TearDown() override
     {
-        for (const std::wstring& name : DirectoryNames()) {
-            SetFileAttributesW(name.c_str(), FILE_ATTRIBUTE_NORMAL);
-            if (!DeleteFileW(name.c_str())) {
-                RemoveDirectoryW(name.c_str());
-            }
-        }
-        SetCurrentDirectoryW(previous);
-        RemoveDirectoryW(directory.c_str());
+        LeaveSettingsFolder(&folder);
         ClearMappingTables();
     }
 
@@ -120,8 +81,7 @@ protected:
         ExpectTable(expected);
     }
 
-    std::wstring directory;
-    wchar_t previous[MAX_PATH] = {};
+    SettingsFolder folder;
 };
 
 TEST_F(SettingsFile, NoFileGivesDefaultsAndFactoryMapping)
@@ -165,7 +125,7 @@ TEST_F(SettingsFile, AFileThatCannotBeReadIsMarkedToBeKept)
         if (c.kind == Folder) {
             ASSERT_TRUE(CreateDirectoryW(L"Virel.dat", nullptr));
         } else if (c.kind != Missing) {
-            WriteFileBytes(L"Virel.dat", "In\n\n10\n1\n20");
+            WriteTestFile(L"Virel.dat", "In\n\n10\n1\n20");
         }
         HANDLE held = INVALID_HANDLE_VALUE;
         if (c.kind == HeldWithoutSharing || c.kind == HeldSharingReads) {
@@ -201,7 +161,7 @@ TEST_F(SettingsFile, AFileThatCannotBeReadIsMarkedToBeKept)
 
 TEST_F(SettingsFile, EmptyFileGivesAnEmptyMapping)
 {
-    WriteFileBytes(L"Virel.dat", "");
+    WriteTestFile(L"Virel.dat", "");
     LoadSettings();
     EXPECT_EQ(0, InDeviceIndex);
     EXPECT_EQ(0, OutDeviceIndex);
@@ -214,7 +174,7 @@ TEST_F(SettingsFile, BytesAreReadWithoutTranslation)
 {
     // A text-mode reader would turn "\r\n" into "\n" (making line 2 empty) and
     // stop at the Ctrl+Z; a NUL would end a string-based read of the file.
-    WriteFileBytes(L"Virel.dat", "Keys\r\n\r\n64\n1\n16\x1a\n65\n0\n66\n\0\n1\n67\n200\n1\n90"s);
+    WriteTestFile(L"Virel.dat", "Keys\r\n\r\n64\n1\n16\x1a\n65\n0\n66\n\0\n1\n67\n200\n1\n90"s);
     LoadSettings();
     EXPECT_EQ(0, OutDeviceIndex);  // "\r" is a name, not found
     MappingEntry expected[MessageCount] = {};
@@ -231,7 +191,7 @@ TEST_F(SettingsFile, LongFileWithRepeatedEntries)
     for (int round = 0; round < 2000; ++round) {
         bytes += "\n64\n1\n" + std::to_string(round);
     }
-    WriteFileBytes(L"Virel.dat", bytes);
+    WriteTestFile(L"Virel.dat", bytes);
     LoadSettings();
     EXPECT_EQ(-1, OutDeviceIndex);
     EXPECT_EQ(1999, ReadMappingEntry(64).key);
@@ -247,16 +207,16 @@ TEST_F(SettingsFile, WritesTheFormatsBytes)
     InDeviceIndex = 0;
     OutDeviceIndex = -1;
     ASSERT_EQ(1, SaveSettings());
-    EXPECT_EQ("\n\n3\n1\n0\n64\n0\n16\n188\n1\n65\n255\n-100\n1000", ReadFileBytes(L"Virel.dat"));
+    EXPECT_EQ("\n\n3\n1\n0\n64\n0\n16\n188\n1\n65\n255\n-100\n1000", ReadTestFile(L"Virel.dat"));
     EXPECT_EQ(std::vector<std::wstring>{L"Virel.dat"}, DirectoryNames());
 }
 
 TEST_F(SettingsFile, SaveReplacesALongerFileCompletely)
 {
-    WriteFileBytes(L"Virel.dat", std::string(20000, 'x'));
+    WriteTestFile(L"Virel.dat", std::string(20000, 'x'));
     OutDeviceIndex = -1;
     ASSERT_EQ(1, SaveSettings());
-    EXPECT_EQ("\n", ReadFileBytes(L"Virel.dat"));
+    EXPECT_EQ("\n", ReadTestFile(L"Virel.dat"));
     EXPECT_EQ(std::vector<std::wstring>{L"Virel.dat"}, DirectoryNames());
 }
 
@@ -275,11 +235,11 @@ TEST_F(SettingsFile, SavedFactoryMappingLoadsBack)
 // the directory exactly as they were.
 TEST_F(SettingsFile, ReadOnlyFileStaysIntact)
 {
-    WriteFileBytes(L"Virel.dat", "old\n\n64\n0\n16");
+    WriteTestFile(L"Virel.dat", "old\n\n64\n0\n16");
     ASSERT_TRUE(SetFileAttributesW(L"Virel.dat", FILE_ATTRIBUTE_READONLY));
     WriteMappingEntry(10, {20, 1});
     EXPECT_EQ(0, SaveSettings());
-    EXPECT_EQ("old\n\n64\n0\n16", ReadFileBytes(L"Virel.dat"));
+    EXPECT_EQ("old\n\n64\n0\n16", ReadTestFile(L"Virel.dat"));
     EXPECT_EQ(std::vector<std::wstring>{L"Virel.dat"}, DirectoryNames());
 }
 
@@ -296,14 +256,14 @@ TEST_F(SettingsFile, DirectoryOfThatNameStaysIntact)
 
 TEST_F(SettingsFile, FileHeldOpenStaysIntact)
 {
-    WriteFileBytes(L"Virel.dat", "old\n\n64\n0\n16");
+    WriteTestFile(L"Virel.dat", "old\n\n64\n0\n16");
     // Held by another program that shares nothing.
     HANDLE held = CreateFileW(L"Virel.dat", GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(INVALID_HANDLE_VALUE, held);
     WriteMappingEntry(10, {20, 1});
     EXPECT_EQ(0, SaveSettings());
     CloseHandle(held);
-    EXPECT_EQ("old\n\n64\n0\n16", ReadFileBytes(L"Virel.dat"));
+    EXPECT_EQ("old\n\n64\n0\n16", ReadTestFile(L"Virel.dat"));
     EXPECT_EQ(std::vector<std::wstring>{L"Virel.dat"}, DirectoryNames());
 }
 

@@ -28,6 +28,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/bench/input_state.h"
 #include "tests/bench/remote_controls.h"
 #include "tests/soak/soak_run.h"
 
@@ -278,6 +279,9 @@ protected:
             floodThread.join();
         StopBoxWatch(&boxes);
         FinishSoakRun(&run);
+        // The flood ends wherever it is: the keys of the entries whose last
+        // message was "on" are still down, and must not be for the next test.
+        EXPECT_TRUE(ReleaseHeldInput()) << HeldInputNames();
     }
     void RunRound(int round);
 
@@ -347,10 +351,11 @@ protected:
         // The main window answers injections under the popup: they are not MIDI.
         Inject(3);
         ASSERT_TRUE(WaitForWindowDestroyed(popup));
-        start = GetTickCount();
-        while (KeyEventsOf(RecordedInputs(), InjectKeys).size() < expectedInjected.size() &&
-               GetTickCount() - start < SoakStepTimeoutMs)
-            Sleep(50);
+        WaitForRecordedInputs(
+            [&](const std::vector<RecordedInput>& inputs) {
+                return KeyEventsOf(inputs, InjectKeys).size() >= expectedInjected.size();
+            },
+            SoakStepTimeoutMs);
         // Now nothing else that is mapped is on its way: the first event after
         // the marker comes from a sentinel, once the mapping is on again.
         ASSERT_TRUE(SyncRecordedInput(SoakStepTimeoutMs));
@@ -486,10 +491,11 @@ void FloodTest::RunRound(int round)
     AppendInjected(&expectedInjected, committed, 1);
     PostMessageW(run.mainWindow, InjectMapping, EditedEntry, 1);
     PostMessageW(run.mainWindow, InjectMapping, EditedEntry, 0);
-    DWORD start = GetTickCount();
-    while (KeyEventsOf(RecordedInputs(), InjectKeys).size() < expectedInjected.size() &&
-           GetTickCount() - start < 120000)
-        Sleep(100);
+    WaitForRecordedInputs(
+        [&](const std::vector<RecordedInput>& inputs) {
+            return KeyEventsOf(inputs, InjectKeys).size() >= expectedInjected.size();
+        },
+        120000);
     ASSERT_TRUE(SyncRecordedInput(120000)) << "the hook did not catch up";
     ASSERT_FALSE(SimLogOverflowed());
 

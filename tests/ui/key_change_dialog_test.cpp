@@ -9,6 +9,7 @@
 #include "app/main_window.h"
 #include "mapping/message_table.h"
 #include "settings/settings_file.h"
+#include "tests/bench/input_state.h"
 #include "tests/ui/ui_fixture.h"
 #include "ui/display_names.h"
 #include "ui/settings_dialog.h"
@@ -142,17 +143,13 @@ TEST_F(KeyChangeDialog, MnemonicsMoveTheFocusAndPressTheButtons)
             HWND target;
         } mnemonics[] = {{'S', polarities}, {'A', keys}};
         for (const Mnemonic& mnemonic : mnemonics) {
-            HoldKey(VK_MENU);
-            PressKey(mnemonic.key);
-            ReleaseKey(VK_MENU);
+            ASSERT_TRUE(PressChord(VK_MENU, mnemonic.key)) << mnemonic.key;
             EXPECT_TRUE(WaitUntil([&] {
                 HWND focus = FocusedWindow();
                 return focus == mnemonic.target || IsChild(mnemonic.target, focus);
             })) << mnemonic.key;
         }
-        HoldKey(VK_MENU);
-        PressKey('C');
-        ReleaseKey(VK_MENU);
+        ASSERT_TRUE(PressChord(VK_MENU, 'C'));
     }));
     EXPECT_EQ(PendingTable[64].key, NoPendingEdit);
 }

@@ -13,6 +13,7 @@
 #include "app/startup.h"
 #include "mapping/message_table.h"
 #include "midi/midi_ports.h"
+#include "tests/bench/input_state.h"
 #include "tests/bench/window_watch.h"
 #include "tests/ui/ui_fixture.h"
 #include "ui/display_names.h"
@@ -205,9 +206,7 @@ TEST_F(SettingsDialog, TabAndMnemonicsFollowTheControlOrder)
         // The order matters: "&OK" shares O with the MIDI OUT label, and the
         // dialog manager takes the first control after the focus that has it.
         for (const Mnemonic& mnemonic : mnemonics) {
-            HoldKey(VK_MENU);
-            PressKey(mnemonic.key);
-            ReleaseKey(VK_MENU);
+            ASSERT_TRUE(PressChord(VK_MENU, mnemonic.key)) << mnemonic.key;
             // The ComboBoxEx control or the combo box inside it.
             EXPECT_TRUE(WaitUntil([&] {
                 HWND focus = FocusedWindow();
@@ -215,9 +214,7 @@ TEST_F(SettingsDialog, TabAndMnemonicsFollowTheControlOrder)
             })) << mnemonic.key;
         }
         // A button's mnemonic presses it: Alt+C is Cancel.
-        HoldKey(VK_MENU);
-        PressKey('C');
-        ReleaseKey(VK_MENU);
+        ASSERT_TRUE(PressChord(VK_MENU, 'C'));
         EXPECT_TRUE(WaitGone(dialog));
     }));
 }
@@ -623,6 +620,12 @@ TEST_F(SettingsDialog, OlderThanWindows8GivesTheLabelsMoreRoom)
     GetEnvironmentVariableW(L"VIREL_SIM_SESSION", session, 128);
     std::wstring childSession = std::wstring(session) + L"-win7";
     SetEnvironmentVariableW(L"VIREL_SIM_SESSION", childSession.c_str());
+    // This run may be one shard of the folder; the copy runs its one test whole.
+    wchar_t shards[16] = {}, shard[16] = {};
+    GetEnvironmentVariableW(L"GTEST_TOTAL_SHARDS", shards, 16);
+    GetEnvironmentVariableW(L"GTEST_SHARD_INDEX", shard, 16);
+    SetEnvironmentVariableW(L"GTEST_TOTAL_SHARDS", nullptr);
+    SetEnvironmentVariableW(L"GTEST_SHARD_INDEX", nullptr);
     std::wstring commandLine = L"\"" + copy + L"\" --gtest_filter=SettingsDialog.OlderThanWindows8GivesTheLabelsMoreRoom";
     std::vector<wchar_t> writable(commandLine.begin(), commandLine.end());
     writable.push_back(0);
@@ -632,6 +635,10 @@ TEST_F(SettingsDialog, OlderThanWindows8GivesTheLabelsMoreRoom)
     BOOL started = CreateProcessW(nullptr, writable.data(), nullptr, nullptr, FALSE, 0, nullptr, ModuleFolder().c_str(),
                                   &startup, &child);
     SetEnvironmentVariableW(L"VIREL_SIM_SESSION", session);
+    if (shards[0] != 0) {
+        SetEnvironmentVariableW(L"GTEST_TOTAL_SHARDS", shards);
+        SetEnvironmentVariableW(L"GTEST_SHARD_INDEX", shard);
+    }
     ASSERT_TRUE(started);
     EXPECT_EQ(WaitForSingleObject(child.hProcess, 120000), WAIT_OBJECT_0);
     DWORD exitCode = 1;

@@ -9,12 +9,11 @@
 
 #include "app/main_window.h"
 #include "app/messages.h"
-#include "app/startup.h"
 #include "mapping/input_synthesis.h"
 #include "mapping/message_table.h"
 #include "midi/midi_ports.h"
+#include "tests/bench/program_in_process.h"
 #include "tests/bench/sim_control.h"
-#include "tests/bench/virel_process.h"
 #include "tests/bench/window_watch.h"
 #include "ui/probes.h"
 #include "ui/settings_dialog.h"
@@ -26,52 +25,11 @@ static DWORD ProgramThread = 0;
 static std::vector<uint32_t> Inputs;
 static std::vector<uint32_t> Outputs;
 
-// The test executables carry no manifest; the program's own one selects
-// common controls version 6, as Virel.exe does.
-static void ActivateProgramManifest(const std::wstring& exe)
-{
-    ACTCTXW context = {};
-    context.cbSize = sizeof context;
-    context.dwFlags = ACTCTX_FLAG_RESOURCE_NAME_VALID;
-    context.lpSource = exe.c_str();
-    context.lpResourceName = MAKEINTRESOURCEW(1);
-    HANDLE handle = CreateActCtxW(&context);
-    if (handle == INVALID_HANDLE_VALUE) {
-        ADD_FAILURE() << "the manifest of Virel.exe cannot be activated";
-        return;
-    }
-    ULONG_PTR cookie = 0;
-    ActivateActCtx(handle, &cookie);
-}
-
 HWND StartProgramOnce()
 {
     if (ProgramWindow != nullptr)
         return ProgramWindow;
-    std::wstring exe = BuiltVirelExePath();
-    ActivateProgramManifest(exe);
-    HMODULE resources = LoadLibraryExW(exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
-    if (resources == nullptr) {
-        ADD_FAILURE() << "Virel.exe cannot be loaded for its resources (VIREL_EXE)";
-        return nullptr;
-    }
-    if (!SimStartSession()) {
-        ADD_FAILURE() << "the device simulator is not loaded (WINEDLLOVERRIDES=winmm=n,b)";
-        return nullptr;
-    }
-    // A folder of its own, so no Virel.dat of another test is read.
-    std::wstring folder = MakeTempFolder(L"virel-ui");
-    SetCurrentDirectoryW(folder.c_str());
-
-    WindowCapture box;
-    WindowQuery query;
-    query.className = L"#32770";
-    query.caption = L"Virel v2.2";
-    query.processId = GetCurrentProcessId();
-    std::thread watcher = CaptureWindowAsync(query, &box);
-    ProgramWindow = InitializeApplication(reinterpret_cast<HINSTANCE>(resources));
-    box.cancelled = true;
-    watcher.join();
+    ProgramWindow = StartProgramInProcess(L"virel-ui", true, nullptr).window;
     ProgramThread = GetCurrentThreadId();
     CreateSyncWindow();
     return ProgramWindow;

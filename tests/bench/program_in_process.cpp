@@ -1,0 +1,73 @@
+// The program's start-up inside the test process; see program_in_process.h.
+#include "tests/bench/program_in_process.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "app/startup.h"
+#include "tests/bench/sim_control.h"
+#include "tests/bench/virel_process.h"
+
+const wchar_t* const ProgramBoxCaption = L"Virel v2.2";
+
+// The test executables carry no manifest; the program's own one selects
+// common controls version 6, as Virel.exe does.
+static bool ActivateProgramManifest(const std::wstring& exe)
+{
+    ACTCTXW context = {};
+    context.cbSize = sizeof context;
+    context.dwFlags = ACTCTX_FLAG_RESOURCE_NAME_VALID;
+    context.lpSource = exe.c_str();
+    context.lpResourceName = MAKEINTRESOURCEW(1);
+    HANDLE handle = CreateActCtxW(&context);
+    if (handle == INVALID_HANDLE_VALUE)
+        return false;
+    ULONG_PTR cookie = 0;
+    ActivateActCtx(handle, &cookie);
+    return true;
+}
+
+void CaptureBoxDuring(const wchar_t* caption, WindowCapture* capture, const std::function<void()>& action)
+{
+    WindowQuery query;
+    query.className = L"#32770";
+    query.caption = caption;
+    query.processId = GetCurrentProcessId();
+    std::thread watcher = CaptureWindowAsync(query, capture);
+    action();
+    capture->cancelled = true;
+    watcher.join();
+}
+
+ProgramStart StartProgramInProcess(const wchar_t* folderPrefix, bool programManifest,
+                                   const std::function<void()>& setDevices)
+{
+    ProgramStart start;
+    std::wstring exe = BuiltVirelExePath();
+    if (programManifest && !ActivateProgramManifest(exe)) {
+        ADD_FAILURE() << "the manifest of Virel.exe cannot be activated";
+        return start;
+    }
+    HMODULE resources = LoadLibraryExW(exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    if (resources == nullptr) {
+        ADD_FAILURE() << "Virel.exe cannot be loaded for its resources (VIREL_EXE)";
+        return start;
+    }
+    if (!SimStartSession()) {
+        ADD_FAILURE() << "the device simulator is not loaded (WINEDLLOVERRIDES=winmm=n,b)";
+        return start;
+    }
+    start.folder = MakeTempFolder(folderPrefix);
+    SetCurrentDirectoryW(start.folder.c_str());
+    if (setDevices)
+        setDevices();
+
+    WindowCapture box;
+    CaptureBoxDuring(ProgramBoxCaption, &box, [&] {
+        start.window = InitializeApplication(reinterpret_cast<HINSTANCE>(resources));
+    });
+    if (box.window != nullptr)
+        start.errorBoxText = box.text;
+    return start;
+}

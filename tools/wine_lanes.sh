@@ -1,0 +1,79 @@
+# Sourced by tools/test.sh after tools/wine_env.sh: "lanes" for ctest. A lane
+# is a Wine prefix with its own wineserver and its own virtual X display, so
+# the tests in different lanes share no desktop, no key state, no focus and no
+# explorer. ctest hands each test one lane (a resource, see tests/CMakeLists.txt)
+# and tools/lane.sh runs the test in it. Lanes are copies of one booted prefix.
+
+# The number of lanes each architecture's ctest gets: one per four cores, at
+# least one and at most four. Two cores give one lane per architecture.
+virel_lane_count() {
+    local n=$(( $(nproc) / 4 ))
+    [ "$n" -ge 1 ] || n=1
+    [ "$n" -le 4 ] || n=4
+    echo "$n"
+}
+
+# Boots the prefix the lanes are copied from. $1 = its folder (made if missing).
+virel_lane_template() {
+    local template=$1
+    mkdir -p "$template"
+    (
+        export WINEPREFIX=$template
+        wine wineboot </dev/null >/dev/null 2>&1
+        wine reg add 'HKCU\Software\Wine' /v Version /t REG_SZ /d win10 /f </dev/null >/dev/null 2>&1
+        wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f </dev/null >/dev/null 2>&1
+        # Until the wineserver has ended, the registry may not be on disk yet.
+        wineserver -w </dev/null >/dev/null 2>&1
+    )
+}
+
+# Copies the prefix $1 to $2. A booted prefix holds more than a gigabyte of
+# Wine's own files that no test writes: they are hard links to the template's.
+# The registry files, which Wine rewrites, are copies.
+virel_prefix_copy() {
+    local reg
+    cp -al "$1" "$2"
+    for reg in "$2"/*.reg; do
+        [ -f "$reg" ] || continue
+        cp --remove-destination "$1/$(basename "$reg")" "$reg"
+    done
+}
+
+# Makes $2 lanes in folder $1 from the template $3: each a copy of the prefix,
+# an Xvfb display and a persistent wineserver, described in $1/laneN.env, and
+# the ctest resource file $1/lanes.json.
+virel_lanes_start() {
+    local dir=$1 count=$2 template=$3 i
+    mkdir -p "$dir"
+    local entries=""
+    for ((i = 0; i < count; i++)); do
+        virel_prefix_copy "$template" "$dir/prefix$i"
+        (
+            VIREL_XVFB_PID=""
+            unset DISPLAY
+            virel_display_start virtual
+            echo "export DISPLAY=$DISPLAY WINEPREFIX=$dir/prefix$i VIREL_LANE_XVFB_PID=$VIREL_XVFB_PID" >"$dir/lane$i.env"
+            export WINEPREFIX=$dir/prefix$i
+            wineserver -p </dev/null >/dev/null 2>&1
+            wine wineboot </dev/null >/dev/null 2>&1
+        ) &
+        entries+="${entries:+,}{\"id\":\"$i\",\"slots\":1}"
+    done
+    wait
+    printf '{"version":{"major":1,"minor":0},"local":[{"lanes":[%s]}]}\n' "$entries" >"$dir/lanes.json"
+}
+
+# Ends the wineservers and displays of the lanes in $1 and removes the folder.
+virel_lanes_stop() {
+    local dir=$1 env
+    [ -d "$dir" ] || return 0
+    for env in "$dir"/lane*.env; do
+        [ -f "$env" ] || continue
+        (
+            source "$env"
+            wineserver -k </dev/null >/dev/null 2>&1 || true
+            kill "$VIREL_LANE_XVFB_PID" 2>/dev/null || true
+        )
+    done
+    rm -rf "$dir"
+}
