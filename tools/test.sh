@@ -41,7 +41,26 @@ run_ctest() {
     set -o pipefail
     (cd "$build_root/$arch" &&
         VIREL_LANES_DIR=$run_dir/$arch ctest --output-on-failure -j "$lanes" \
-            --resource-spec-file "$run_dir/$arch/lanes.json" "$@") </dev/null 2>&1 | sed -u "s/^/$arch: /"
+            --resource-spec-file "$run_dir/$arch/lanes.json" "$@") </dev/null 2>&1 |
+        tee "$run_dir/$arch.ctest.log" | sed -u "s/^/$arch: /"
+}
+
+# The closing line of both architectures together, counted from ctest's own.
+summary() {
+    local passed=0 failed=0 line ok bad
+    for arch in x86 x64; do
+        line=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$run_dir/$arch.ctest.log" | tail -n 1)
+        if [ -z "$line" ]; then
+            echo "tests: no result from ctest for $arch"
+            status=1
+            continue
+        fi
+        bad=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1/' <<<"$line")
+        ok=$(( $(sed -E 's/.* failed out of ([0-9]+).*/\1/' <<<"$line") - bad ))
+        passed=$((passed + ok))
+        failed=$((failed + bad))
+    done
+    echo "ctest: $passed passed, $failed failed"
 }
 
 # The whole run (no ctest arguments) also fuzzes briefly and rebuilds Virel.exe
@@ -73,4 +92,5 @@ if [ -n "$host_pid" ]; then
 elif [ $# -eq 0 ]; then
     host_checks || status=1
 fi
+summary
 exit $status
