@@ -37,6 +37,8 @@ HWND WaitForWindowFinely(const WindowQuery& query, DWORD timeoutMs)
 
 double Median(std::vector<double> values)
 {
+    if (values.empty())
+        return 0;
     std::sort(values.begin(), values.end());
     size_t middle = values.size() / 2;
     return values.size() % 2 != 0 ? values[middle] : (values[middle - 1] + values[middle]) / 2;

@@ -17,7 +17,7 @@ double NowMs();
 // Waits for a window as FindTopWindow finds it, at most timeoutMs. It looks
 // again every millisecond: a coarse poll would add its own period to every figure.
 HWND WaitForWindowFinely(const WindowQuery& query, DWORD timeoutMs);
-// The median of the values (the mean of the middle two for an even count).
+// The median of the values (the mean of the middle two for an even count); 0 for none.
 double Median(std::vector<double> values);
 // The Windows path of a file in the folder of this executable.
 std::wstring BesideThisExe(const wchar_t* name);

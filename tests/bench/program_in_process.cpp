@@ -11,9 +11,7 @@
 
 const wchar_t* const ProgramBoxCaption = L"Virel v2.2";
 
-// The test executables carry no manifest; the program's own one selects
-// common controls version 6, as Virel.exe does.
-static bool ActivateProgramManifest(const std::wstring& exe)
+bool ActivateProgramManifest(const std::wstring& exe)
 {
     ACTCTXW context = {};
     context.cbSize = sizeof context;
@@ -24,8 +22,7 @@ static bool ActivateProgramManifest(const std::wstring& exe)
     if (handle == INVALID_HANDLE_VALUE)
         return false;
     ULONG_PTR cookie = 0;
-    ActivateActCtx(handle, &cookie);
-    return true;
+    return ActivateActCtx(handle, &cookie) != FALSE;
 }
 
 void CaptureBoxDuring(const wchar_t* caption, WindowCapture* capture, const std::function<void()>& action)

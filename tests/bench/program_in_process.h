@@ -31,6 +31,11 @@ struct ProgramStart {
 ProgramStart StartProgramInProcess(const wchar_t* folderPrefix, bool programManifest,
                                    const std::function<void()>& setDevices);
 
+// Activates the manifest of the program at exe (a Windows path) on this
+// thread: the test executables carry none, and the program's own one selects
+// common controls version 6, as in Virel.exe.
+bool ActivateProgramManifest(const std::wstring& exe);
+
 // Runs action on this thread while another thread captures the first message
 // box of this process captioned caption (into *capture) and closes it.
 void CaptureBoxDuring(const wchar_t* caption, WindowCapture* capture, const std::function<void()>& action);

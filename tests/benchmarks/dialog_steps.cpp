@@ -28,30 +28,13 @@
 #include "app/messages.h"
 #include "app/startup.h"
 #include "res/resource.h"
+#include "tests/bench/benchmark.h"
+#include "tests/bench/program_in_process.h"
 #include "tests/bench/sim_control.h"
 #include "tests/bench/virel_process.h"
 #include "tests/bench/window_watch.h"
 
 static const int Openings = 21;
-
-static double NowMs()
-{
-    static LARGE_INTEGER frequency = {};
-    if (frequency.QuadPart == 0)
-        QueryPerformanceFrequency(&frequency);
-    LARGE_INTEGER now;
-    QueryPerformanceCounter(&now);
-    return static_cast<double>(now.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart);
-}
-
-static double Median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
 
 // ---- the timeline ----
 
@@ -309,14 +292,7 @@ static HWND WaitDialog(const wchar_t* caption, HWND owner)
     query.caption = caption;
     query.processId = GetCurrentProcessId();
     query.owner = owner;
-    DWORD start = GetTickCount();
-    while (GetTickCount() - start < DefaultWindowWaitMs) {
-        HWND window = FindTopWindow(query);
-        if (window != nullptr)
-            return window;
-        Sleep(1);
-    }
-    return nullptr;
+    return WaitForWindowFinely(query, DefaultWindowWaitMs);
 }
 
 struct Opening {
@@ -364,25 +340,9 @@ static bool OpenBoth(bool record, Steps* settingsSteps, Steps* keyChangeSteps, O
 
 int main()
 {
+    EnsureVirelExeVariable();
     std::wstring exe = BuiltVirelExePath();
-    if (exe.empty()) {
-        // tools/bench.sh does not set VIREL_EXE: the build tree's layout gives it.
-        wchar_t path[MAX_PATH] = {};
-        GetModuleFileNameW(nullptr, path, MAX_PATH);
-        std::wstring folder = path;
-        folder.resize(folder.find_last_of(L'\\'));
-        wchar_t full[MAX_PATH] = {};
-        GetFullPathNameW(JoinPath(folder, L"..\\bin\\Virel.exe").c_str(), MAX_PATH, full, nullptr);
-        exe = full;
-    }
-    ACTCTXW context = {};
-    context.cbSize = sizeof context;
-    context.dwFlags = ACTCTX_FLAG_RESOURCE_NAME_VALID;
-    context.lpSource = exe.c_str();
-    context.lpResourceName = MAKEINTRESOURCEW(1);
-    HANDLE activation = CreateActCtxW(&context);
-    ULONG_PTR cookie = 0;
-    if (activation == INVALID_HANDLE_VALUE || !ActivateActCtx(activation, &cookie)) {
+    if (!ActivateProgramManifest(exe)) {
         fprintf(stderr, "the manifest of Virel.exe cannot be activated\n");
         return 1;
     }
