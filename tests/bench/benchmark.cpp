@@ -46,11 +46,7 @@ double Median(std::vector<double> values)
 
 std::wstring BesideThisExe(const wchar_t* name)
 {
-    wchar_t path[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring folder = path;
-    folder.resize(folder.find_last_of(L'\\'));
-    return JoinPath(folder, name);
+    return JoinPath(ThisExeFolder(), name);
 }
 
 void EnsureVirelExeVariable()

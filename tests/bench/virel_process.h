@@ -41,6 +41,10 @@ std::wstring MakeTempFolder(const wchar_t* prefix);
 // Removes a folder and everything in it (read-only files included).
 void RemoveFolderTree(const std::wstring& folder);
 std::wstring JoinPath(const std::wstring& folder, const wchar_t* name);
+// The folder of this executable (testbin\ for the tests and benchmarks).
+std::wstring ThisExeFolder();
+// UTF-16 text as UTF-8 bytes.
+std::string Utf8Of(const std::wstring& text);
 bool FileExists(const std::wstring& path);
 // The whole file as bytes; false when it cannot be read.
 bool ReadFileBytes(const std::wstring& path, std::string* bytes);

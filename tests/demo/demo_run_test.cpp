@@ -11,21 +11,13 @@
 
 namespace {
 
-std::wstring TestFolder()
-{
-    wchar_t path[MAX_PATH];
-    DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring folder(path, length);
-    return folder.substr(0, folder.find_last_of(L"\\/"));
-}
-
 TEST(DemoRun, TypesThePhraseIntoNotepad)
 {
     std::string folder = "/tmp/virel-demo-test-" + std::to_string(GetCurrentProcessId());
     std::wstring arguments = L"--pace 40 " + std::wstring(folder.begin(), folder.end());
     std::string output;
     DWORD exitCode = 1;
-    bool ended = RunCapturingOutput(TestFolder() + L"\\virel_demo.exe", arguments, TestFolder(), 120000, &output,
+    bool ended = RunCapturingOutput(ThisExeFolder() + L"\\virel_demo.exe", arguments, ThisExeFolder(), 120000, &output,
                                     &exitCode);
     RemoveFolderTree(WindowsPathOfUnixPath(folder));
     ASSERT_TRUE(ended) << output;

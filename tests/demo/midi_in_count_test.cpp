@@ -16,18 +16,10 @@
 
 namespace {
 
-std::wstring TestFolder()
-{
-    wchar_t path[MAX_PATH];
-    DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring folder(path, length);
-    return folder.substr(0, folder.find_last_of(L"\\/"));
-}
-
 // The Unix path of a file in the test folder, which lies on Wine's Z: drive.
 std::wstring UnixPathInTestFolder(const wchar_t* name)
 {
-    std::wstring path = TestFolder() + L"\\" + name;
+    std::wstring path = ThisExeFolder() + L"\\" + name;
     if (path.size() > 2 && path[1] == L':')
         path = path.substr(2);
     for (wchar_t& c : path) {
@@ -56,7 +48,7 @@ std::string RunCounter(const char* unixEnvironment)
     }
     std::string output;
     DWORD exitCode = 1;
-    if (!RunCapturingOutput(TestFolder() + L"\\midi_in_count.exe", L"", TestFolder(), 30000, &output, &exitCode) ||
+    if (!RunCapturingOutput(ThisExeFolder() + L"\\midi_in_count.exe", L"", ThisExeFolder(), 30000, &output, &exitCode) ||
         exitCode != 0)
         return "<cannot run>";
     return output;

@@ -12,15 +12,6 @@
 
 namespace {
 
-std::string Utf8(const std::wstring& text)
-{
-    int size = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0, nullptr,
-                                   nullptr);
-    std::string bytes(size, '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), &bytes[0], size, nullptr, nullptr);
-    return bytes;
-}
-
 std::wstring LongText()
 {
     std::wstring text;
@@ -53,7 +44,7 @@ TEST_P(NotepadReadBackTest, ReadsWhatNotepadHolds)
     std::wstring file = JoinPath(folder, L"text.txt");
     // UTF-8 with a byte order mark, which Notepad reads as such.
     std::wstring expected = TextOfCase(GetParam());
-    ASSERT_TRUE(WriteFileBytes(file, "\xef\xbb\xbf" + Utf8(expected)));
+    ASSERT_TRUE(WriteFileBytes(file, "\xef\xbb\xbf" + Utf8Of(expected)));
     VirelProcess notepad;
     HWND window = nullptr;
     bool started = StartNotepad(file, &notepad, &window);
@@ -64,7 +55,7 @@ TEST_P(NotepadReadBackTest, ReadsWhatNotepadHolds)
     ASSERT_TRUE(started);
     ASSERT_TRUE(read);
     EXPECT_TRUE(expected == text) << "read " << text.size() << " of " << expected.size() << " characters: "
-                                  << Utf8(text.substr(0, 200));
+                                  << Utf8Of(text.substr(0, 200));
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, NotepadReadBackTest, ::testing::Range(0, 4));

@@ -82,6 +82,26 @@ TEST_F(ShellTest, ExitFromTheTrayMenuWritesTheSettingsFileAndEndsWithZero)
     EXPECT_EQ(std::string::npos, bytes.find('\r'));
 }
 
+// Exit through the tray menu shows the error box with text, owned by the
+// main window; once it is closed the program ends with 0 and the settings
+// file still holds the original bytes.
+static void ExpectExitToKeepTheFile(const VirelRun& run, const std::wstring& text, const std::wstring& path,
+                                    const std::string& original)
+{
+    ASSERT_TRUE(ExitThroughTrayMenu(run));
+    HWND box = WaitForTopWindow(RunWindowQuery(run, L"#32770", ProgramCaption), StepTimeoutMs);
+    ASSERT_NE(nullptr, box) << "no message box at Exit";
+    EXPECT_EQ(text, ReadMessageBoxText(box));
+    EXPECT_EQ(run.mainWindow, GetWindow(box, GW_OWNER));
+    PostClose(box);
+    DWORD code = 1;
+    ASSERT_TRUE(WaitForRunExit(run, &code));
+    EXPECT_EQ(0u, code);
+    std::string bytes;
+    ASSERT_TRUE(ReadFileBytes(path, &bytes));
+    EXPECT_EQ(original, bytes);
+}
+
 TEST_F(ShellTest, AReadOnlySettingsFileStaysIntactAndTheFailureIsShown)
 {
     const std::string original = "\n\n64\n1\n65";
@@ -89,17 +109,7 @@ TEST_F(ShellTest, AReadOnlySettingsFileStaysIntactAndTheFailureIsShown)
     ASSERT_TRUE(WriteFileBytes(path, original));
     ASSERT_TRUE(SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY));
     StartAndDismissBoxes(&first, folder);
-    ASSERT_TRUE(ExitThroughTrayMenu(first));
-    HWND box = WaitForTopWindow(RunWindowQuery(first, L"#32770", ProgramCaption), StepTimeoutMs);
-    ASSERT_NE(nullptr, box) << "no message box for the failed save";
-    EXPECT_EQ(SaveFailedText, ReadMessageBoxText(box));
-    PostClose(box);
-    DWORD code = 1;
-    ASSERT_TRUE(WaitForRunExit(first, &code));
-    EXPECT_EQ(0u, code);
-    std::string bytes;
-    ASSERT_TRUE(ReadFileBytes(path, &bytes));
-    EXPECT_EQ(original, bytes);
+    ExpectExitToKeepTheFile(first, SaveFailedText, path, original);
 }
 
 // A settings file held open without sharing by another program (a backup or
@@ -116,18 +126,7 @@ TEST_F(ShellTest, ASettingsFileThatCouldNotBeReadAtStartUpIsKeptByExit)
     ASSERT_NE(INVALID_HANDLE_VALUE, held);
     StartAndDismissBoxes(&first, folder);
     CloseHandle(held);
-    ASSERT_TRUE(ExitThroughTrayMenu(first));
-    HWND box = WaitForTopWindow(RunWindowQuery(first, L"#32770", ProgramCaption), StepTimeoutMs);
-    ASSERT_NE(nullptr, box) << "no message box for the kept file";
-    EXPECT_EQ(SettingsKeptText, ReadMessageBoxText(box));
-    EXPECT_EQ(first.mainWindow, GetWindow(box, GW_OWNER));
-    PostClose(box);
-    DWORD code = 1;
-    ASSERT_TRUE(WaitForRunExit(first, &code));
-    EXPECT_EQ(0u, code);
-    std::string bytes;
-    ASSERT_TRUE(ReadFileBytes(path, &bytes));
-    EXPECT_EQ(original, bytes);
+    ExpectExitToKeepTheFile(first, SettingsKeptText, path, original);
 }
 
 // Whether the shell holds Virel's icon (main window, identifier 1), in the

@@ -56,15 +56,6 @@ bool Fail(const char* what)
     return false;
 }
 
-std::string Utf8(const std::wstring& text)
-{
-    int size = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0, nullptr,
-                                   nullptr);
-    std::string bytes(size, '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), &bytes[0], size, nullptr, nullptr);
-    return bytes;
-}
-
 // One picture of the screen when --frames is given, and its line in frames.txt.
 void Frame(const Options& options, const char* name, const std::string& caption)
 {
@@ -191,13 +182,13 @@ bool ParseOptions(int argc, wchar_t** argv, Options* options)
     for (int i = 1; i < argc; i++) {
         std::wstring arg = argv[i];
         if (arg == L"--frames" && i + 1 < argc) {
-            options->frames = Utf8(argv[++i]);
+            options->frames = Utf8Of(argv[++i]);
         } else if (arg == L"--pace" && i + 1 < argc) {
             options->paceMs = _wtoi(argv[++i]);
         } else if (arg == L"--keep") {
             options->keep = true;
         } else if (options->folder.empty() && !arg.empty() && arg[0] != L'-') {
-            options->folder = Utf8(arg);
+            options->folder = Utf8Of(arg);
         } else {
             return false;
         }
@@ -270,10 +261,10 @@ int RunDemo(const Options& options)
 
 cleanup:
     ReadNotepadText(notepad, &shown);
-    Frame(options, "done", "Notepad shows \"" + Utf8(shown) + "\"");
+    Frame(options, "done", "Notepad shows \"" + Utf8Of(shown) + "\"");
     if (status == 0 && shown != expected)
         status = 1;
-    printf("demo: typed \"%s\"; Notepad shows \"%s\"\n", DemoPhrase, Utf8(shown).c_str());
+    printf("demo: typed \"%s\"; Notepad shows \"%s\"\n", DemoPhrase, Utf8Of(shown).c_str());
     fflush(stdout);
     if (!options.keep || status != 0) {
         EndProcess(&virel);
