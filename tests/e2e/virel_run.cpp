@@ -1,6 +1,8 @@
 // One run of the real Virel.exe; see virel_run.h.
 #include "tests/e2e/virel_run.h"
 
+#include <cstdio>
+
 const wchar_t* const ProgramCaption = L"Virel v2.2";
 const wchar_t* const SettingsCaption = L"Virel の設定";
 const wchar_t* const DeviceErrorText =
@@ -15,10 +17,20 @@ bool LaunchVirel(const std::wstring& exe, const std::wstring& folder, VirelRun* 
 {
     run->folder = folder;
     run->exe = exe;
-    if (!StartProcessIn(exe, folder, &run->process))
+    if (!StartProcessIn(exe, folder, &run->process)) {
+        fprintf(stderr, "LaunchVirel: the process could not be created (error %lu)\n", GetLastError());
         return false;
+    }
     run->mainWindow = WaitForVirelMainWindow(run->process.processId, StartTimeoutMs);
-    return run->mainWindow != nullptr;
+    if (run->mainWindow != nullptr)
+        return true;
+    // Which way it failed tells a second copy (ended with 0 at once) from a slow start.
+    DWORD code = 0;
+    if (WaitForSingleObject(run->process.process, 0) == WAIT_OBJECT_0 && GetExitCodeProcess(run->process.process, &code))
+        fprintf(stderr, "LaunchVirel: the process ended with code %lu before its main window was seen\n", code);
+    else
+        fprintf(stderr, "LaunchVirel: no main window within %lu ms\n", StartTimeoutMs);
+    return false;
 }
 
 WindowQuery RunWindowQuery(const VirelRun& run, const wchar_t* className, const wchar_t* caption)
