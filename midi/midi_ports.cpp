@@ -49,7 +49,7 @@ static void NoDeviceText(wchar_t* text)
         LocalFree(message);
 }
 
-static void CloseInput()
+void CloseMidiInput()
 {
     if (WinRtInPort != nullptr && winrt_free_midi_in_port != nullptr) {
         winrt_free_midi_in_port(WinRtInPort);
@@ -92,7 +92,7 @@ static bool LibraryInputName(int32_t index, wchar_t* name, MMRESULT* code)
 
 int32_t OpenMidiInput(int32_t index)
 {
-    CloseInput();
+    CloseMidiInput();
     wchar_t name[StatusTextSize] = {};
     wchar_t outcome[StatusTextSize] = {};
     UINT count = midiInGetNumDevs();
@@ -229,11 +229,6 @@ int32_t OpenMidiOutput(int32_t inIndex, int32_t outIndex)
     if (MidiInHandle != nullptr)
         code = midiConnect(reinterpret_cast<HMIDI>(MidiInHandle), MidiOutHandle, nullptr);
     return code == MMSYSERR_NOERROR ? 1 : 0;  // a failed connection leaves the output open
-}
-
-void CloseMidiInput()
-{
-    CloseInput();
 }
 
 void CloseAllPorts()
