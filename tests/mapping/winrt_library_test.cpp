@@ -60,6 +60,19 @@ protected:
         WinRtOutPort = out;
     }
 
+    // Sends the messages into the library's input and, once they are all
+    // delivered, expects every byte of them at the out port, unchanged.
+    void SendAndExpectThru(const std::vector<SimBytes>& messages)
+    {
+        SimBytes all;
+        for (const SimBytes& message : messages) {
+            ASSERT_TRUE(SimSendMidi(inputs[0], message.data(), message.size()));
+            all.insert(all.end(), message.begin(), message.end());
+        }
+        ASSERT_TRUE(SimWaitDelivered());
+        EXPECT_EQ(SimOutputBytes(outputs[0]), all);
+    }
+
     std::vector<SimDeviceId> inputs, outputs;
 };
 
@@ -111,13 +124,7 @@ TEST_F(WinRtLibraryTest, PassesEveryMessageThroughAndDecodesThreeByteOnes)
     WriteMappingEntry(128 + 60, {VK_F14, 0});
     WriteMappingEntry(128 + 64, {VK_F15, 0});  // what the Pitch Bend's data could be taken for
     OpenOutPort();
-    SimBytes all;
-    for (const SimBytes& message : MixedMessages()) {
-        ASSERT_TRUE(SimSendMidi(inputs[0], message.data(), message.size()));
-        all.insert(all.end(), message.begin(), message.end());
-    }
-    ASSERT_TRUE(SimWaitDelivered());
-    EXPECT_EQ(SimOutputBytes(outputs[0]), all);
+    ASSERT_NO_FATAL_FAILURE(SendAndExpectThru(MixedMessages()));
     EXPECT_EQ(SimCountRecords(SimRecWinRtSend), MixedMessages().size());
     ExpectKeys({{VK_F13, false}, {VK_F14, false}, {VK_F13, true}, {VK_F14, true}});
 }
@@ -177,13 +184,7 @@ TEST_F(WinRtLibraryTest, ADataByteWithTheTopBitSetIsPassedThroughButNotDecoded)
         WriteMappingEntry(index, {VK_F13, 0});
     }
     OpenOutPort();
-    SimBytes all;
-    for (const SimBytes& message : HighDataByteMessages()) {
-        ASSERT_TRUE(SimSendMidi(inputs[0], message.data(), message.size()));
-        all.insert(all.end(), message.begin(), message.end());
-    }
-    ASSERT_TRUE(SimWaitDelivered());
-    EXPECT_EQ(SimOutputBytes(outputs[0]), all);
+    ASSERT_NO_FATAL_FAILURE(SendAndExpectThru(HighDataByteMessages()));
     ASSERT_TRUE(SyncRecordedInput());
     EXPECT_TRUE(RecordedInputs().empty()) << DescribeRecordedInputs(RecordedInputs());
 
