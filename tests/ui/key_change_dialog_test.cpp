@@ -16,14 +16,7 @@
 
 namespace {
 
-class KeyChangeDialog : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_NE(StartProgramOnce(), nullptr);
-        ResetProgramState();
-    }
-};
+using KeyChangeDialog = ProgramTest;
 
 // Runs the settings dialog on SelectedMessage `selected`, opens the key change
 // dialog and hands both to the driver, which ends the key change dialog.

@@ -18,14 +18,7 @@
 
 namespace {
 
-class KeyProbe : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_NE(StartProgramOnce(), nullptr);
-        ResetProgramState();
-    }
-};
+using KeyProbe = ProgramTest;
 
 struct PopupSeen {
     bool found = false;

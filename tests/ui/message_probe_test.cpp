@@ -24,14 +24,9 @@
 
 namespace {
 
-class MessageProbe : public ::testing::Test {
+class MessageProbe : public ProgramTest {
 protected:
     static void SetUpTestSuite() { ASSERT_TRUE(StartInputHook()); }
-    void SetUp() override
-    {
-        ASSERT_NE(StartProgramOnce(), nullptr);
-        ResetProgramState();
-    }
 };
 
 const wchar_t* const Listening = L"メッセージを調べます。\nMIDI メッセージを送ってください。";

@@ -24,14 +24,7 @@ UINT_PTR WINAPI RefuseTimer(HWND, UINT_PTR, UINT, TIMERPROC)
     return 0;
 }
 
-class PopupTimer : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_NE(StartProgramOnce(), nullptr);
-        ResetProgramState();
-    }
-};
+using PopupTimer = ProgramTest;
 
 struct ProbeOutcome {
     bool ended = false;     // both popups came and went with no timer

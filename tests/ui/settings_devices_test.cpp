@@ -20,14 +20,7 @@
 
 namespace {
 
-class SettingsDevices : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_NE(StartProgramOnce(), nullptr);
-        ResetProgramState();
-    }
-};
+using SettingsDevices = ProgramTest;
 
 enum Ending { EndByOk, EndByCancel, EndByCloseBox };
 

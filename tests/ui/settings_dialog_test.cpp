@@ -21,14 +21,7 @@
 
 namespace {
 
-class SettingsDialog : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_NE(StartProgramOnce(), nullptr);
-        ResetProgramState();
-    }
-};
+using SettingsDialog = ProgramTest;
 
 struct Opening {
     int32_t selected;

@@ -74,6 +74,12 @@ void ResetProgramState()
     MappingEnabled = 1;
 }
 
+void ProgramTest::SetUp()
+{
+    ASSERT_NE(StartProgramOnce(), nullptr);
+    ResetProgramState();
+}
+
 struct ThreadWindows {
     std::vector<HWND> windows;
 };

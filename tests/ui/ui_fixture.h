@@ -10,6 +10,8 @@
 
 #include <windows.h>
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -25,6 +27,13 @@ DWORD ProgramThreadId();
 // ("Sim Keyboard", "Sim Pedal") and two MIDI OUT devices ("Sim Synth",
 // "Sim Sampler"), and opens input 0 and no output as start-up would.
 void ResetProgramState();
+// The fixture of the tests that drive the program's dialogs: the program
+// started once, its state put back as above before each test.
+class ProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+};
+
 // Replaces the winmm device lists and opens input 0 and the given output.
 void UseDevices(const std::vector<std::string>& inputs, const std::vector<std::string>& outputs, int32_t output);
 // The ids of the devices in use, in list order.
