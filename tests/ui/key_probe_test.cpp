@@ -2,65 +2,64 @@
 // holds them (keybd_event from this thread): the key held when the popup
 // ends is selected, keys held since before the probe and VK_ATTN are not,
 // and with nothing new held the second popup follows. The popups take no
-// input and last their 1500 ms.
+// input and ask for a timer of 1500 ms; the test holds that timer and fires
+// it once the program thread has taken the keys (tests/ui/popup_timers.h).
 #include <windows.h>
 #include <commctrl.h>
 
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <initializer_list>
 
 #include "app/main_window.h"
+#include "res/resource.h"
+#include "tests/ui/popup_timers.h"
 #include "tests/ui/ui_fixture.h"
 #include "ui/probes.h"
 #include "ui/settings_dialog.h"
 
 namespace {
 
-using KeyProbe = ProgramTest;
+using KeyProbe = HeldPopupTimers;
 
 struct PopupSeen {
-    bool found = false;
+    HeldPopup held;
     std::wstring text;
     bool largeFont = false;
     DWORD style = 0;
     DWORD textStyle = 0;
     bool ownerEnabled = true;
-    DWORD lifetime = 0;  // from the command to the popup's end: at least its own 1500 ms
 };
 
-// Waits for the popup that owner shows, reads it and waits for its end;
-// `whileUp` runs while it is up.
-PopupSeen WatchPopup(HWND owner, DWORD since, const std::function<void(HWND popup)>& whileUp = nullptr)
+// Waits for the popup that owner shows, reads it, runs `whileUp` while it is
+// up, and ends it by its timer.
+PopupSeen WatchPopup(HWND owner, const std::function<void(HWND popup)>& whileUp = nullptr)
 {
     PopupSeen seen;
-    HWND popup = WaitForPopup(owner);
-    if (popup == nullptr)
-        return seen;
-    seen.found = true;
-    HWND text = GetWindow(popup, GW_CHILD);
-    seen.text = TextOf(text);
-    seen.largeFont = reinterpret_cast<HFONT>(SendMessageW(text, WM_GETFONT, 0, 0)) == LargeFont;
-    seen.style = static_cast<DWORD>(GetWindowLongW(popup, GWL_STYLE));
-    seen.textStyle = static_cast<DWORD>(GetWindowLongW(text, GWL_STYLE));
-    seen.ownerEnabled = IsWindowEnabled(owner) != FALSE;
-    if (whileUp)
-        whileUp(popup);
-    EXPECT_TRUE(WaitGone(popup));
-    seen.lifetime = GetTickCount() - since;
+    seen.held = WatchHeldPopup(owner, [&](HWND popup) {
+        HWND text = GetWindow(popup, GW_CHILD);
+        seen.text = TextOf(text);
+        seen.largeFont = reinterpret_cast<HFONT>(SendMessageW(text, WM_GETFONT, 0, 0)) == LargeFont;
+        seen.style = static_cast<DWORD>(GetWindowLongW(popup, GWL_STYLE));
+        seen.textStyle = static_cast<DWORD>(GetWindowLongW(text, GWL_STYLE));
+        seen.ownerEnabled = IsWindowEnabled(owner) != FALSE;
+        if (whileUp)
+            whileUp(popup);
+    });
     return seen;
 }
 
 void ExpectPopup(const PopupSeen& seen, const wchar_t* text)
 {
-    ASSERT_TRUE(seen.found);
+    ASSERT_TRUE(seen.held.found);
     EXPECT_EQ(seen.text, text);
     EXPECT_TRUE(seen.largeFont);
     EXPECT_EQ(seen.style & (WS_POPUP | WS_DISABLED | WS_CAPTION | WS_SYSMENU), static_cast<DWORD>(WS_POPUP | WS_DISABLED));
     EXPECT_EQ(seen.textStyle, 0x50020001u);
     EXPECT_FALSE(seen.ownerEnabled);
-    EXPECT_GE(seen.lifetime, 1450u) << "a popup lasts its 1500 ms";
+    EXPECT_EQ(seen.held.askedMs, 1500u) << "a popup lasts 1500 ms";
+    EXPECT_TRUE(seen.held.stoodUntilItsTimer) << "the popup ended before its time";
+    EXPECT_TRUE(seen.held.endedByItsTimer);
 }
 
 const wchar_t* const Running = L"キーを調べます。\n調べたいキーを押したままにしてください。";
@@ -87,53 +86,31 @@ ProbeResult RunProbe(const std::function<void(HWND popup)>& duringPopup, const s
         SendMessageW(PolarityComboOf(dialog), CB_SETCURSEL, 1, 0);
         if (before)
             before(dialog);
-        DWORD start = GetTickCount();
-        PostCommand(dialog, 1400);
-        result.first = WatchPopup(dialog, start, duringPopup);
-        DWORD secondStart = GetTickCount();
+        PostCommand(dialog, IDC_PROBE_KEY);
+        result.first = WatchPopup(dialog, duringPopup);
         // The probe is over once ProbeMode is back to 0; a second popup comes before that.
-        while (ProbeMode != 0 && !result.second.found) {
-            if (FindPopup(dialog) != nullptr)
-                result.second = WatchPopup(dialog, secondStart);
-            Sleep(10);
-        }
-        EXPECT_TRUE(WaitUntil([] { return ProbeMode == 0; }));
+        EXPECT_TRUE(WaitUntil([&] { return ProbeMode == 0 || FindPopup(dialog) != nullptr; }));
+        if (ProbeMode != 0)
+            result.second = WatchPopup(dialog);
+        EXPECT_TRUE(EndHeldPopups());
         Sync(dialog);
         result.key = ComboSelection(keys);
         result.polarity = ComboSelection(PolarityComboOf(dialog));
         result.focus = FocusedWindow();
         EXPECT_TRUE(IsWindowEnabled(dialog));
-        PostCommand(dialog, 1300);
+        PostCommand(dialog, IDC_CANCEL_BUTTON);
         WaitGone(dialog);
         PressCloseBox(settings);
     });
     return result;
 }
 
-// A probe that should find a key. The key goes down when this thread has seen
-// the popup; on a loaded machine that can be so late in the popup's 1500 ms
-// that the program's thread has not processed it when the popup ends. Such a
-// run looks like "nothing found", so it is tried again, up to three times; a
-// program that really ignores the key fails every time.
-ProbeResult RunProbeExpectingAKey(std::initializer_list<BYTE> held, const std::function<void(HWND popup)>& duringPopup,
-                                  const std::function<void(HWND dialog)>& before = nullptr)
-{
-    ProbeResult result;
-    for (int attempt = 0; attempt < 3; attempt++) {
-        result = RunProbe(duringPopup, before);
-        for (BYTE key : held)
-            ReleaseKey(key);
-        if (!result.second.found)
-            break;
-    }
-    return result;
-}
-
 TEST_F(KeyProbe, TakesTheKeyHeldThroughThePopup)
 {
-    ProbeResult result = RunProbeExpectingAKey({'B'}, [](HWND) { HoldKey('B'); });
+    ProbeResult result = RunProbe([](HWND) { HoldKey('B'); });
+    ReleaseKey('B');
     ExpectPopup(result.first, Running);
-    EXPECT_FALSE(result.second.found);
+    EXPECT_FALSE(result.second.held.found);
     EXPECT_EQ(result.key, 'B');
     EXPECT_EQ(result.polarity, 1) << "the probe leaves the polarity alone";
     EXPECT_EQ(result.focus, nullptr) << "no window of the program keeps the focus";
@@ -141,8 +118,9 @@ TEST_F(KeyProbe, TakesTheKeyHeldThroughThePopup)
 
 TEST_F(KeyProbe, LeftShiftGivesShiftNotLeftShift)
 {
-    ProbeResult result = RunProbeExpectingAKey({VK_LSHIFT}, [](HWND) { HoldKey(VK_LSHIFT); });
-    EXPECT_FALSE(result.second.found);
+    ProbeResult result = RunProbe([](HWND) { HoldKey(VK_LSHIFT); });
+    ReleaseKey(VK_LSHIFT);
+    EXPECT_FALSE(result.second.held.found);
     EXPECT_EQ(result.key, VK_SHIFT);
 }
 
@@ -150,14 +128,15 @@ TEST_F(KeyProbe, IgnoresAKeyHeldSinceBeforeTheProbe)
 {
     // Down after '6' moves the key combo box from 16 to 17: then the program
     // has seen '6' go down before the probe starts.
-    ProbeResult result = RunProbeExpectingAKey({'C', '6'}, [](HWND) { HoldKey('C'); },
-                                               [](HWND dialog) {
-                                                   HoldKey('6');
-                                                   PressKey(VK_DOWN);
-                                                   HWND keys = KeyComboOf(dialog);
-                                                   EXPECT_TRUE(WaitUntil([&] { return ComboSelection(keys) == 17; }));
-                                               });
-    EXPECT_FALSE(result.second.found);
+    ProbeResult result = RunProbe([](HWND) { HoldKey('C'); }, [](HWND dialog) {
+        HoldKey('6');
+        PressKey(VK_DOWN);
+        HWND keys = KeyComboOf(dialog);
+        EXPECT_TRUE(WaitUntil([&] { return ComboSelection(keys) == 17; }));
+    });
+    ReleaseKey('C');
+    ReleaseKey('6');
+    EXPECT_FALSE(result.second.held.found);
     EXPECT_EQ(result.key, 'C') << "'6' (54) is lower but was already down";
 }
 
@@ -215,7 +194,7 @@ TEST_F(KeyProbe, AltF4ClosesNoPopup)
     });
     ReleaseKey(VK_MENU);
     ExpectPopup(result.first, Running);
-    EXPECT_FALSE(result.second.found);
+    EXPECT_FALSE(result.second.held.found);
     EXPECT_EQ(result.key, VK_MENU);
 }
 

@@ -2,7 +2,8 @@
 // sending what a controller sends: the last Control Change or Note within the
 // popup's 1.5 s selects its row and brings it to the top; nothing at all
 // brings the second popup; the mapping is off meanwhile and the probe's input
-// stays the input in use afterwards.
+// stays the input in use afterwards. The test holds the popups' timer and
+// fires it once the messages are delivered (tests/ui/popup_timers.h).
 #include <windows.h>
 #include <commctrl.h>
 
@@ -15,16 +16,18 @@
 #include "mapping/input_synthesis.h"
 #include "mapping/message_table.h"
 #include "midi/midi_ports.h"
+#include "res/resource.h"
 #include "tests/bench/input_hook.h"
 #include "tests/bench/sim_control.h"
 #include "tests/bench/window_watch.h"
+#include "tests/ui/popup_timers.h"
 #include "tests/ui/ui_fixture.h"
 #include "ui/probes.h"
 #include "ui/settings_dialog.h"
 
 namespace {
 
-class MessageProbe : public ProgramTest {
+class MessageProbe : public HeldPopupTimers {
 protected:
     static void SetUpTestSuite() { ASSERT_TRUE(StartInputHook()); }
 };
@@ -33,49 +36,39 @@ const wchar_t* const Listening = L"メッセージを調べます。\nMIDI メ�
 const wchar_t* const NothingFound = L"メッセージを取得できませんでした。";
 
 struct ProbeView {
-    bool popupFound = false;
+    HeldPopup first;
     std::wstring popupText;
     bool largeFont = false;
     int32_t mappingEnabledDuring = -2;
     int32_t probeModeDuring = -2;
-    bool secondPopup = false;
+    HeldPopup second;
     std::wstring secondText;
-    DWORD lifetime = 0;
     int type = -2, top = -2, selected = -2, mark = -2;
     bool listFocused = false;
     std::wstring header;
 };
 
 // Runs the message probe from an open settings dialog; `whileUp` plays the
-// MIDI input while popup 107 is up.
+// MIDI input while popup 107 is up, and its timer fires after that.
 ProbeView RunProbe(HWND dialog, const std::function<void(HWND popup)>& whileUp)
 {
     ProbeView view;
-    DWORD start = GetTickCount();
-    PostCommand(dialog, 1000);
-    HWND popup = WaitForPopup(dialog);
-    if (popup == nullptr)
+    PostCommand(dialog, IDC_PROBE_MESSAGE);
+    view.first = WatchHeldPopup(dialog, [&](HWND popup) {
+        HWND text = GetWindow(popup, GW_CHILD);
+        view.popupText = TextOf(text);
+        view.largeFont = reinterpret_cast<HFONT>(SendMessageW(text, WM_GETFONT, 0, 0)) == LargeFont;
+        view.mappingEnabledDuring = MappingEnabled;
+        view.probeModeDuring = ProbeMode;
+        if (whileUp)
+            whileUp(popup);
+    });
+    if (!view.first.found)
         return view;
-    view.popupFound = true;
-    HWND text = GetWindow(popup, GW_CHILD);
-    view.popupText = TextOf(text);
-    view.largeFont = reinterpret_cast<HFONT>(SendMessageW(text, WM_GETFONT, 0, 0)) == LargeFont;
-    view.mappingEnabledDuring = MappingEnabled;
-    view.probeModeDuring = ProbeMode;
-    if (whileUp)
-        whileUp(popup);
-    EXPECT_TRUE(WaitGone(popup));
-    view.lifetime = GetTickCount() - start;
-    while (ProbeMode != 0 && !view.secondPopup) {
-        HWND second = FindPopup(dialog);
-        if (second != nullptr) {
-            view.secondPopup = true;
-            view.secondText = TextOf(GetWindow(second, GW_CHILD));
-            EXPECT_TRUE(WaitGone(second));
-        }
-        Sleep(10);
-    }
-    EXPECT_TRUE(WaitUntil([] { return ProbeMode == 0; }));
+    EXPECT_TRUE(WaitUntil([&] { return ProbeMode == 0 || FindPopup(dialog) != nullptr; }));
+    if (ProbeMode != 0)
+        view.second = WatchHeldPopup(dialog, [&](HWND second) { view.secondText = TextOf(GetWindow(second, GW_CHILD)); });
+    EXPECT_TRUE(EndHeldPopups());
     Sync(dialog);
     view.type = ComboSelection(MessageTypeCombo);
     view.top = ListTopRow(MessageList);
@@ -84,6 +77,14 @@ ProbeView RunProbe(HWND dialog, const std::function<void(HWND popup)>& whileUp)
     view.listFocused = FocusedWindow() == MessageList;
     view.header = ListHeader(MessageList, 0);
     return view;
+}
+
+// A popup that asked for its 1500 ms and stood until its timer came.
+void ExpectItsTime(const HeldPopup& popup)
+{
+    EXPECT_EQ(popup.askedMs, 1500u) << "a popup lasts 1500 ms";
+    EXPECT_TRUE(popup.stoodUntilItsTimer) << "the popup ended before its time";
+    EXPECT_TRUE(popup.endedByItsTimer);
 }
 
 struct Sent {
@@ -116,13 +117,13 @@ TEST_F(MessageProbe, TheLastMessageWithinThePopupWins)
             });
             PressCloseBox(dialog);
         }));
-        ASSERT_TRUE(view.popupFound);
+        ASSERT_TRUE(view.first.found);
         EXPECT_EQ(view.popupText, Listening);
         EXPECT_TRUE(view.largeFont);
         EXPECT_EQ(view.probeModeDuring, 3);
         EXPECT_EQ(view.mappingEnabledDuring, 0);
-        EXPECT_GE(view.lifetime, 1450u);
-        EXPECT_FALSE(view.secondPopup);
+        ExpectItsTime(view.first);
+        EXPECT_FALSE(view.second.found);
         EXPECT_EQ(view.type, c.type);
         EXPECT_EQ(view.header, c.type == 0 ? L"MIDI コントロール ナンバー" : L"MIDI ノート ナンバー");
         EXPECT_EQ(view.selected, c.row);
@@ -182,10 +183,11 @@ TEST_F(MessageProbe, NothingSentBringsTheSecondPopupAndLeavesTheList)
         view = RunProbe(dialog, nullptr);
         PressCloseBox(dialog);
     }));
-    ASSERT_TRUE(view.popupFound);
-    EXPECT_TRUE(view.secondPopup);
+    ASSERT_TRUE(view.first.found);
+    EXPECT_TRUE(view.second.found);
     EXPECT_EQ(view.secondText, NothingFound);
-    EXPECT_GE(view.lifetime, 1450u);
+    ExpectItsTime(view.first);
+    ExpectItsTime(view.second);
     EXPECT_EQ(view.type, 1);
     EXPECT_EQ(view.selected, 72);
     EXPECT_EQ(view.top, 72);
@@ -210,7 +212,7 @@ TEST_F(MessageProbe, ClosingRequestsDuringThePopupDoNothing)
             PostMessageW(popup, WM_CLOSE, 0, 0);
             PostMessageW(popup, WM_SYSCOMMAND, SC_CLOSE, 0);
             PostMessageW(dialog, WM_CLOSE, 0, 0);
-            PostMessageW(dialog, WM_COMMAND, 1300, 0);
+            PostMessageW(dialog, WM_COMMAND, IDC_CANCEL_BUTTON, 0);
             PressKey(VK_ESCAPE);
             PressKey(VK_RETURN);
             EXPECT_TRUE(SimSendMidi(SimInputs()[0], {0x90, 62, 1}));
@@ -220,7 +222,7 @@ TEST_F(MessageProbe, ClosingRequestsDuringThePopupDoNothing)
         pending = PendingTable[64];
         PostCommand(dialog, 1200);
     }));
-    EXPECT_GE(view.lifetime, 1450u);
+    ExpectItsTime(view.first);
     EXPECT_TRUE(dialogStillOpen);
     EXPECT_EQ(pending.key, 65);
     EXPECT_EQ(view.selected, 62);

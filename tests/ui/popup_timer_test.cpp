@@ -8,27 +8,21 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
+#include <vector>
 
-#include "tests/bench/import_patch.h"
+#include "res/resource.h"
+#include "tests/ui/popup_timers.h"
 #include "tests/ui/ui_fixture.h"
 #include "ui/probes.h"
 
 namespace {
-
-std::atomic<int> RefusedTimers{0};
-
-UINT_PTR WINAPI RefuseTimer(HWND, UINT_PTR, UINT, TIMERPROC)
-{
-    RefusedTimers++;
-    return 0;
-}
 
 using PopupTimer = ProgramTest;
 
 struct ProbeOutcome {
     bool ended = false;     // both popups came and went with no timer
     int refused = 0;        // timers asked for
+    std::vector<UINT> askedMs;
     bool ownerEnabled = false;
 };
 
@@ -38,16 +32,17 @@ struct ProbeOutcome {
 ProbeOutcome RunWithoutTimers(HWND owner, int command)
 {
     ProbeOutcome outcome;
-    RefusedTimers = 0;
-    void* real = ReplaceImport("user32.dll", "SetTimer", reinterpret_cast<void*>(RefuseTimer));
-    EXPECT_NE(real, nullptr) << "the program's SetTimer is not an import of the test executable";
-    if (real == nullptr)
+    bool redirected = RedirectTimers(TimerAnswer::Refuse);
+    EXPECT_TRUE(redirected) << "the program's SetTimer is not an import of the test executable";
+    if (!redirected)
         return outcome;
     PostCommand(owner, command);
     // Popup 107 ends at once; nothing was found, so popup 110 follows and ends at once too.
-    outcome.ended = WaitUntil([] { return RefusedTimers >= 2 && ProbeMode == 0; });
-    ReplaceImport("user32.dll", "SetTimer", real);
-    outcome.refused = RefusedTimers;
+    outcome.ended = WaitUntil([] { return TimerRequests().size() >= 2 && ProbeMode == 0; });
+    RestoreTimers();
+    outcome.refused = static_cast<int>(TimerRequests().size());
+    for (const TimerRequest& request : TimerRequests())
+        outcome.askedMs.push_back(request.elapse);
     DWORD start = GetTickCount();
     while (ProbeMode != 0 && GetTickCount() - start < 20000) {
         HWND stuck = FindPopup(owner);
@@ -64,19 +59,21 @@ TEST_F(PopupTimer, APopupWhoseTimerCannotBeSetEndsAtOnce)
 {
     ProbeOutcome message, key;
     ASSERT_TRUE(RunSettingsDialog([&](HWND dialog) {
-        message = RunWithoutTimers(dialog, 1000);
+        message = RunWithoutTimers(dialog, IDC_PROBE_MESSAGE);
         HWND keyChange = OpenKeyChangeDialog(dialog);
         ASSERT_NE(keyChange, nullptr);
-        key = RunWithoutTimers(keyChange, 1400);
-        PostCommand(keyChange, 1300);
+        key = RunWithoutTimers(keyChange, IDC_PROBE_KEY);
+        PostCommand(keyChange, IDC_CANCEL_BUTTON);
         EXPECT_TRUE(WaitGone(keyChange));
         PressCloseBox(dialog);
     }));
     EXPECT_TRUE(message.ended) << "message probe: a popup stayed up";
     EXPECT_EQ(message.refused, 2);
+    EXPECT_EQ(message.askedMs, (std::vector<UINT>{1500, 1500}));
     EXPECT_TRUE(message.ownerEnabled);
     EXPECT_TRUE(key.ended) << "key probe: a popup stayed up";
     EXPECT_EQ(key.refused, 2);
+    EXPECT_EQ(key.askedMs, (std::vector<UINT>{1500, 1500}));
     EXPECT_TRUE(key.ownerEnabled);
 }
 

@@ -173,12 +173,26 @@ bool WaitGone(HWND window)
 static HWND SyncWindow = nullptr;
 static std::atomic<LONG> SyncArrived{0};
 static std::atomic<LONG> SyncPosted{0};
+static std::atomic<LONG> InputSyncArrived{0};
+static std::atomic<LONG> InputSyncPosted{0};
 static const UINT SyncMessage = WM_APP + 1;
+static const UINT RunMessage = WM_APP + 2;
 
 static LRESULT CALLBACK SyncWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == SyncMessage) {
         SyncArrived = static_cast<LONG>(wParam);
+        return 0;
+    }
+    if (message == RunMessage) {
+        (*reinterpret_cast<const std::function<void()>*>(lParam))();
+        return 0;
+    }
+    // The timers of SyncInput, one per ticket.
+    if (message == WM_TIMER) {
+        KillTimer(window, wParam);
+        if (static_cast<LONG>(wParam) > InputSyncArrived)
+            InputSyncArrived = static_cast<LONG>(wParam);
         return 0;
     }
     return DefWindowProcW(window, message, wParam, lParam);
@@ -195,13 +209,56 @@ static void CreateSyncWindow()
                                  windowClass.hInstance, nullptr);
 }
 
-void Sync(HWND window)
+static bool OffProgramThread(const char* what)
+{
+    if (GetCurrentThreadId() != ProgramThread)
+        return true;
+    ADD_FAILURE() << what << " waits for the program thread and cannot run on it";
+    return false;
+}
+
+bool Sync(HWND window)
 {
     if (!IsWindow(window))
-        return;
+        return true;
+    if (!OffProgramThread("Sync"))
+        return false;
     LONG ticket = ++SyncPosted;
-    PostMessageW(SyncWindow, SyncMessage, static_cast<WPARAM>(ticket), 0);
-    WaitUntil([ticket] { return SyncArrived.load() >= ticket; });
+    if (!PostMessageW(SyncWindow, SyncMessage, static_cast<WPARAM>(ticket), 0)) {
+        ADD_FAILURE() << "Sync: the program thread's window takes no message";
+        return false;
+    }
+    bool arrived = WaitUntil([ticket] { return SyncArrived.load() >= ticket; });
+    EXPECT_TRUE(arrived) << "Sync: the program thread did not dispatch its posted messages";
+    return arrived;
+}
+
+bool OnProgramThread(const std::function<void()>& work)
+{
+    DWORD_PTR result = 0;
+    return SendMessageTimeoutW(SyncWindow, RunMessage, 0, reinterpret_cast<LPARAM>(&work), SMTO_NORMAL,
+                               DefaultWindowWaitMs, &result) != 0;
+}
+
+bool SyncInput()
+{
+    if (!OffProgramThread("SyncInput"))
+        return false;
+    // The system's SetTimer, whatever a test has made of the import.
+    using SetTimerFunction = UINT_PTR(WINAPI*)(HWND, UINT_PTR, UINT, TIMERPROC);
+    static auto realSetTimer =
+        reinterpret_cast<SetTimerFunction>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "SetTimer")));
+    LONG ticket = ++InputSyncPosted;
+    bool set = false;
+    bool sent = OnProgramThread([&] { set = realSetTimer(SyncWindow, ticket, USER_TIMER_MINIMUM, nullptr) != 0; });
+    if (!sent || !set) {
+        ADD_FAILURE() << "SyncInput: no timer could be set on the program thread";
+        return false;
+    }
+    bool arrived = WaitUntil([ticket] { return InputSyncArrived.load() >= ticket; });
+    EXPECT_TRUE(arrived) << "SyncInput: the program thread did not come to its timer";
+    return arrived;
 }
 
 void PostCommand(HWND dialog, int id)

@@ -57,8 +57,19 @@ bool WaitGone(HWND window);
 // window or to any other) has been dispatched. A sent message would not do:
 // the receiving thread handles sent messages before its posted ones. So a
 // message is posted to a small window of the program thread, behind the
-// others, and its arrival awaited.
-void Sync(HWND window);
+// others, and its arrival awaited. Nothing to wait for once the window is
+// gone; a thread that stops dispatching fails the test. Only from another
+// thread than the program's.
+bool Sync(HWND window);
+// Makes sure the program thread has taken every message posted to it and
+// every key or click that went to it so far: input comes after posted
+// messages, so a timer is set there instead, with the shortest period; the
+// system makes a timer message only when no sent, posted or input message
+// waits for the thread. Only from another thread than the program's.
+bool SyncInput();
+// Runs work on the program thread (a message sent to a window of its own)
+// and returns when it is done; false when the thread did not take it.
+bool OnProgramThread(const std::function<void()>& work);
 
 // What a person does.
 void PostCommand(HWND dialog, int id);
