@@ -28,15 +28,23 @@ virel_lane_template() {
 }
 
 # Copies the prefix $1 to $2. A booted prefix holds more than a gigabyte of
-# Wine's own files that no test writes: they are hard links to the template's.
-# The registry files, which Wine rewrites, are copies.
+# Wine's own program files (DLLs, EXEs, drivers, the locale tables) that Wine
+# only reads and replaces only when it updates the prefix for another Wine
+# version: those are hard links to the template's. Every other file is a
+# copy of its own (the registry, the .ini files, the setup caches, the update
+# stamp, whatever a test or a program writes in place), so that a write in
+# one lane reaches neither the template nor another lane.
+VIREL_PREFIX_LINKED_TYPES="dll exe drv sys vxd ocx cpl acm ax ds tlb com mod nls msstyles"
 virel_prefix_copy() {
-    local reg
-    cp -al "$1" "$2"
-    for reg in "$2"/*.reg; do
-        [ -f "$reg" ] || continue
-        cp --remove-destination "$1/$(basename "$reg")" "$reg"
+    local from=$1 to=$2 type path
+    local linked=()
+    for type in $VIREL_PREFIX_LINKED_TYPES; do
+        linked+=(${linked[0]+-o} -iname "*.$type")
     done
+    cp -al "$from" "$to"
+    while IFS= read -r -d '' path; do
+        cp -p --remove-destination "$from/$path" "$to/$path"
+    done < <(cd "$from" && find . -type f ! \( "${linked[@]}" \) -print0)
 }
 
 # Makes $2 lanes in folder $1 from the template $3: each a copy of the prefix,

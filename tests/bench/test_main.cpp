@@ -12,7 +12,8 @@ class CleanInputState : public ::testing::EmptyTestEventListener {
         std::string held = HeldInputNames();
         if (!held.empty())
             printf("input: held down before the test, released: %s\n", held.c_str());
-        ReleaseHeldInput();
+        // A key that cannot be released would reach this test's windows.
+        EXPECT_TRUE(ReleaseHeldInput()) << "still held down: " << HeldInputNames();
         ParkPointer();
     }
 
@@ -20,7 +21,7 @@ class CleanInputState : public ::testing::EmptyTestEventListener {
     {
         std::string held = HeldInputNames();
         EXPECT_EQ(held, "") << "the test left keys or buttons down";
-        ReleaseHeldInput();
+        EXPECT_TRUE(ReleaseHeldInput()) << "still held down: " << HeldInputNames();
     }
 };
 

@@ -14,6 +14,21 @@ std::wstring WindowsPathOfUnixPath(const std::string& unixPath)
     return path;
 }
 
+std::string UnixPathOf(const std::wstring& windowsPath)
+{
+    using UnixFileName = char*(CDECL*)(const wchar_t*);
+    auto toUnix = reinterpret_cast<UnixFileName>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    if (toUnix == nullptr)
+        return std::string();
+    char* unixPath = toUnix(windowsPath.c_str());
+    if (unixPath == nullptr)
+        return std::string();
+    std::string path(unixPath);
+    HeapFree(GetProcessHeap(), 0, unixPath);
+    return path;
+}
+
 std::wstring BuiltVirelExePath()
 {
     const char* unixPath = std::getenv("VIREL_EXE");

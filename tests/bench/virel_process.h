@@ -19,6 +19,9 @@ struct VirelProcess {
 std::wstring BuiltVirelExePath();
 // The Windows form of a Unix path (Z: drive).
 std::wstring WindowsPathOfUnixPath(const std::string& unixPath);
+// The Unix path of a Windows path, as Wine maps it (wine_get_unix_file_name);
+// empty when it cannot.
+std::string UnixPathOf(const std::wstring& windowsPath);
 
 // Starts exePath with currentDirectory as its current directory. The
 // environment (WINEDLLOVERRIDES among it) is inherited.

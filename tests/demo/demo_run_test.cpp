@@ -13,13 +13,21 @@ namespace {
 
 TEST(DemoRun, TypesThePhraseIntoNotepad)
 {
-    std::string folder = "/tmp/virel-demo-test-" + std::to_string(GetCurrentProcessId());
+    // A folder of this test's own: the temporary folder lies in the lane's prefix,
+    // and the name is taken by creating it (virel_demo makes its folder afresh
+    // inside). Process ids alone name nothing of one's own, as the wineserver
+    // of each lane numbers its processes from the start.
+    std::wstring parent = MakeTempFolder(L"virel-demo-test");
+    ASSERT_FALSE(parent.empty());
+    std::string parentUnix = UnixPathOf(parent);
+    ASSERT_FALSE(parentUnix.empty()) << "Wine does not map the temporary folder to a Unix path";
+    std::string folder = parentUnix + "/demo";
     std::wstring arguments = L"--pace 40 " + std::wstring(folder.begin(), folder.end());
     std::string output;
     DWORD exitCode = 1;
     bool ended = RunCapturingOutput(ThisExeFolder() + L"\\virel_demo.exe", arguments, ThisExeFolder(), 120000, &output,
                                     &exitCode);
-    RemoveFolderTree(WindowsPathOfUnixPath(folder));
+    RemoveFolderTree(parent);
     ASSERT_TRUE(ended) << output;
     EXPECT_EQ(0u, exitCode) << output;
     std::string line = std::string("demo: typed \"") + DemoPhrase + "\"; Notepad shows \"" + DemoPhrase + "\"\r\n";
