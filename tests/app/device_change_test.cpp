@@ -18,6 +18,7 @@
 #include "midi/winrt_midi.h"
 #include "tests/app/app_fixture.h"
 #include "tests/bench/program_in_process.h"
+#include "tests/bench/remote_controls.h"
 #include "tests/bench/sim_control.h"
 #include "ui/settings_dialog.h"
 
@@ -44,14 +45,8 @@ static void FillWithMarker(HWND combo)
 
 static std::wstring FirstItemText(HWND combo)
 {
-    wchar_t text[64] = {};
-    COMBOBOXEXITEMW item = {};
-    item.mask = CBEIF_TEXT;
-    item.iItem = 0;
-    item.pszText = text;
-    item.cchTextMax = 64;
-    SendMessageW(combo, CBEM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item));
-    return text;
+    std::vector<std::wstring> items = ComboItems(combo);
+    return items.empty() ? std::wstring() : items[0];
 }
 
 static FakeDialog CreateFakeDialog()

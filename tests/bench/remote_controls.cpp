@@ -4,6 +4,9 @@
 
 #include <commctrl.h>
 
+#include "app/messages.h"
+#include "tests/bench/window_watch.h"
+
 static const DWORD SendTimeoutMs = 10000;
 
 static bool SendBounded(HWND window, UINT message, WPARAM wParam, LPARAM lParam, DWORD_PTR* result)
@@ -34,6 +37,47 @@ int ComboSelection(HWND combo)
     if (!SendBounded(combo, CB_GETCURSEL, 0, 0, &selection))
         return -1;
     return static_cast<int>(static_cast<LRESULT>(selection));
+}
+
+// The record of CBEM_GETITEMW and its text buffer, in one block of the
+// control's process.
+struct RemoteComboItem {
+    COMBOBOXEXITEMW item;
+    wchar_t text[256];
+};
+
+std::vector<std::wstring> ComboItems(HWND comboEx)
+{
+    std::vector<std::wstring> items;
+    DWORD processId = 0;
+    GetWindowThreadProcessId(comboEx, &processId);
+    HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, processId);
+    if (process == nullptr)
+        return items;
+    auto* remote = static_cast<RemoteComboItem*>(
+        VirtualAllocEx(process, nullptr, sizeof(RemoteComboItem), MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+    DWORD_PTR count = 0;
+    if (remote != nullptr && SendBounded(comboEx, CB_GETCOUNT, 0, 0, &count)) {
+        for (LRESULT i = 0; i < static_cast<LRESULT>(count); i++) {
+            RemoteComboItem local = {};
+            local.item.mask = CBEIF_TEXT;
+            local.item.iItem = i;
+            local.item.pszText = remote->text;
+            local.item.cchTextMax = static_cast<int>(sizeof local.text / sizeof local.text[0]);
+            SIZE_T moved = 0;
+            DWORD_PTR got = 0;
+            if (!WriteProcessMemory(process, remote, &local, sizeof local, &moved) || moved != sizeof local ||
+                !SendBounded(comboEx, CBEM_GETITEMW, 0, reinterpret_cast<LPARAM>(&remote->item), &got) || got == 0 ||
+                !ReadProcessMemory(process, remote, &local, sizeof local, &moved) || moved != sizeof local)
+                break;
+            local.text[sizeof local.text / sizeof local.text[0] - 1] = 0;
+            items.push_back(local.text);
+        }
+    }
+    if (remote != nullptr)
+        VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+    CloseHandle(process);
+    return items;
 }
 
 bool SelectComboPosition(HWND combo, int position)
@@ -104,6 +148,20 @@ bool ReadListCellText(HWND list, int row, int column, std::wstring* text)
     }
     CloseHandle(process);
     return ok;
+}
+
+bool ChooseTrayExit(HWND mainWindow, DWORD timeoutMs)
+{
+    DWORD processId = 0;
+    GetWindowThreadProcessId(mainWindow, &processId);
+    PostMessageW(mainWindow, TrayCallbackMessage, 0, WM_RBUTTONDOWN);
+    WindowQuery query;
+    query.className = L"#32768";
+    query.processId = processId;
+    HWND menu = WaitForTopWindow(query, timeoutMs);
+    if (menu == nullptr)
+        return false;
+    return PostMessageW(menu, WM_CHAR, L'x', 0) != 0;
 }
 
 bool PostButtonCommand(HWND dialog, int id)

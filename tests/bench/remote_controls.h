@@ -19,6 +19,11 @@ std::vector<HWND> ChildrenOfClass(HWND dialog, const wchar_t* className);
 // The selected position of a combo box or ComboBoxEx control, -1 when none or
 // when it does not answer.
 int ComboSelection(HWND combo);
+// The texts of a ComboBoxEx control's items, in order, of this process or
+// another: CBEM_GETITEMW carries pointers that no one translates, so its
+// record is placed in the control's process. The reading stops at the first
+// item that does not answer, so the list comes out short.
+std::vector<std::wstring> ComboItems(HWND comboEx);
 // Selects a position (CB_SETCURSEL, which notifies nobody); true when taken.
 bool SelectComboPosition(HWND combo, int position);
 // Tells the dialog that the user picked an entry of comboEx, as the control
@@ -34,6 +39,11 @@ bool SetListSelectionMark(HWND list, int row);
 // The text of one cell of a list view in another process (LVM_GETITEMTEXTW
 // through a record placed in that process). False when it cannot be read.
 bool ReadListCellText(HWND list, int row, int column, std::wstring* text);
+
+// Right click on the tray icon of the program whose hidden main window this
+// is, then "終了(&X)" from the menu, by its mnemonic as a user types it; true
+// when the menu was shown and the item chosen.
+bool ChooseTrayExit(HWND mainWindow, DWORD timeoutMs);
 
 // Posts the command of a push button to its dialog, as a click does.
 bool PostButtonCommand(HWND dialog, int id);

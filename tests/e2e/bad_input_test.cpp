@@ -156,7 +156,7 @@ TEST_P(BadInputTest, StartsShowsTheDialogAndEndsCleanly)
     box.cancelled = true;
     watcher.join();
     DWORD code = 1;
-    ASSERT_TRUE(ExitThroughTrayMenu(run));
+    ASSERT_TRUE(ChooseTrayExit(run.mainWindow, StepTimeoutMs));
     ASSERT_TRUE(WaitForRunExit(run, &code));
     EXPECT_EQ(0u, code);
     std::string written;

@@ -11,12 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "app/messages.h"
 #include "tests/bench/input_hook.h"
 #include "tests/bench/sim_control.h"
 #include "tests/e2e/virel_run.h"
-
-const UINT TrayCallback = WM_APP + 100;
-const UINT InjectMapping = WM_APP + 200;
 
 // Note 60 is mapped to 'C' and Control Change 64 to Shift by the factory mapping.
 const uint32_t KeyForNote60 = 'C';
@@ -74,7 +72,7 @@ protected:
     }
     bool Exit(DWORD* code)
     {
-        return ExitThroughTrayMenu(run) && WaitForRunExit(run, code);
+        return ChooseTrayExit(run.mainWindow, StepTimeoutMs) && WaitForRunExit(run, code);
     }
     std::wstring folder;
     VirelRun run;
@@ -267,8 +265,8 @@ TEST_F(DevicesTest, InjectMappingMessageDrivesTheMappingAndIgnoresBadValues)
     Start();
     ExpectPressAndRelease(KeysAfter(
                               [&]() {
-                                  PostMessageW(run.mainWindow, InjectMapping, 188, 1);
-                                  PostMessageW(run.mainWindow, InjectMapping, 188, 0);
+                                  PostMessageW(run.mainWindow, InjectMappingMessage, 188, 1);
+                                  PostMessageW(run.mainWindow, InjectMappingMessage, 188, 0);
                               },
                               2),
                           KeyForNote60);
@@ -284,7 +282,7 @@ TEST_F(DevicesTest, InjectMappingMessageDrivesTheMappingAndIgnoresBadValues)
     std::vector<RecordedInput> offStates = KeysAfter(
         [&]() {
             for (LPARAM state : states)
-                PostMessageW(run.mainWindow, InjectMapping, 188, state);
+                PostMessageW(run.mainWindow, InjectMappingMessage, 188, state);
         },
         states.size());
     ASSERT_EQ(states.size(), offStates.size()) << DescribeRecordedInputs(offStates);
@@ -295,12 +293,12 @@ TEST_F(DevicesTest, InjectMappingMessageDrivesTheMappingAndIgnoresBadValues)
         [&]() {
             for (WPARAM index : badIndexes)
                 for (LPARAM state : {LPARAM(1), LPARAM(0), LPARAM(-1)})
-                    PostMessageW(run.mainWindow, InjectMapping, index, state);
+                    PostMessageW(run.mainWindow, InjectMappingMessage, index, state);
         },
         0);
     EXPECT_TRUE(nothing.empty()) << DescribeRecordedInputs(nothing);
     DWORD_PTR result = 1;
-    EXPECT_TRUE(SendMessageTimeoutW(run.mainWindow, InjectMapping, 300, 1, SMTO_NORMAL, StepTimeoutMs, &result));
+    EXPECT_TRUE(SendMessageTimeoutW(run.mainWindow, InjectMappingMessage, 300, 1, SMTO_NORMAL, StepTimeoutMs, &result));
     EXPECT_EQ(0u, result);
 }
 

@@ -7,16 +7,15 @@
 
 #include <vector>
 
+#include "app/messages.h"
+#include "res/resource.h"
 #include "tests/bench/remote_controls.h"
 #include "tests/bench/sim_control.h"
 #include "tests/e2e/virel_run.h"
 
 namespace {
 
-const UINT TrayCallback = WM_APP + 100;
 const wchar_t* const KeyChangeCaption = L"キーの変更";
-const int ChangeKeyCommand = 1100;
-const int KeySettingsCommand = 40006;  // "キー設定(&S)" of the tray menu
 
 struct Found {
     DWORD processId;
@@ -63,12 +62,17 @@ protected:
     }
     // A tray click while a dialog is open only brings it to the front, so a
     // sent click returns; one that opened another dialog would not return
-    // before it ended, and the wait gives up.
+    // before it ended, and the wait gives up. So does the tray menu's
+    // "キー設定(&S)".
     void ClickTrayWhileOpen()
     {
         DWORD_PTR result = 0;
-        SendMessageTimeoutW(run.mainWindow, TrayCallback, 0, WM_LBUTTONDOWN, SMTO_NORMAL, 3000, &result);
-        SendMessageTimeoutW(run.mainWindow, WM_COMMAND, KeySettingsCommand, 0, SMTO_NORMAL, 3000, &result);
+        EXPECT_NE(0, SendMessageTimeoutW(run.mainWindow, TrayCallbackMessage, 0, WM_LBUTTONDOWN, SMTO_NORMAL,
+                                         StepTimeoutMs, &result))
+            << "a tray click with a dialog open did not return";
+        EXPECT_NE(0, SendMessageTimeoutW(run.mainWindow, WM_COMMAND, IDM_KEY_SETTINGS, 0, SMTO_NORMAL, StepTimeoutMs,
+                                         &result))
+            << "the tray menu's key settings with a dialog open did not return";
     }
     std::wstring folder;
     VirelRun run;
@@ -79,7 +83,7 @@ TEST_F(DialogCloseTest, ACloseRequestUnderTheKeyChangeDialogLeavesTheSettingsDia
     ASSERT_TRUE(LaunchVirel(JoinPath(folder, L"Virel.exe"), folder, &run));
     HWND settings = WaitForSettings();
     ASSERT_NE(nullptr, settings);
-    ASSERT_TRUE(PostButtonCommand(settings, ChangeKeyCommand));
+    ASSERT_TRUE(PostButtonCommand(settings, IDC_CHANGE_KEY));
     WindowQuery query = RunWindowQuery(run, L"#32770", KeyChangeCaption);
     query.owner = settings;
     HWND keyChange = WaitForTopWindow(query, StepTimeoutMs);
@@ -103,7 +107,7 @@ TEST_F(DialogCloseTest, ACloseRequestUnderTheKeyChangeDialogLeavesTheSettingsDia
     }
 
     // The tray opens it again, once.
-    PostMessageW(run.mainWindow, TrayCallback, 0, WM_LBUTTONDOWN);
+    PostMessageW(run.mainWindow, TrayCallbackMessage, 0, WM_LBUTTONDOWN);
     HWND again = WaitForSettings();
     ASSERT_NE(nullptr, again) << "the tray no longer opens the settings dialog";
     ClickTrayWhileOpen();
@@ -111,7 +115,7 @@ TEST_F(DialogCloseTest, ACloseRequestUnderTheKeyChangeDialogLeavesTheSettingsDia
     PostMessageW(again, WM_SYSCOMMAND, SC_CLOSE, 0);
     ASSERT_TRUE(WaitForWindowGone(again, StepTimeoutMs));
 
-    ASSERT_TRUE(ExitThroughTrayMenu(run));
+    ASSERT_TRUE(ChooseTrayExit(run.mainWindow, StepTimeoutMs));
     DWORD code = 1;
     ASSERT_TRUE(WaitForRunExit(run, &code));
     EXPECT_EQ(0u, code);

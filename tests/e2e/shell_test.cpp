@@ -6,6 +6,9 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "tests/e2e/virel_run.h"
 
 class ShellTest : public testing::Test {
@@ -71,7 +74,7 @@ TEST_F(ShellTest, ASecondCopyEndsAtOnceAndTheFirstStays)
 TEST_F(ShellTest, ExitFromTheTrayMenuWritesTheSettingsFileAndEndsWithZero)
 {
     StartAndDismissBoxes(&first, folder);
-    ASSERT_TRUE(ExitThroughTrayMenu(first));
+    ASSERT_TRUE(ChooseTrayExit(first.mainWindow, StepTimeoutMs));
     DWORD code = 1;
     ASSERT_TRUE(WaitForRunExit(first, &code));
     EXPECT_EQ(0u, code);
@@ -88,7 +91,7 @@ TEST_F(ShellTest, ExitFromTheTrayMenuWritesTheSettingsFileAndEndsWithZero)
 static void ExpectExitToKeepTheFile(const VirelRun& run, const std::wstring& text, const std::wstring& path,
                                     const std::string& original)
 {
-    ASSERT_TRUE(ExitThroughTrayMenu(run));
+    ASSERT_TRUE(ChooseTrayExit(run.mainWindow, StepTimeoutMs));
     HWND box = WaitForTopWindow(RunWindowQuery(run, L"#32770", ProgramCaption), StepTimeoutMs);
     ASSERT_NE(nullptr, box) << "no message box at Exit";
     EXPECT_EQ(text, ReadMessageBoxText(box));
@@ -142,22 +145,34 @@ static bool ShellHoldsTheIcon(HWND mainWindow)
     return Shell_NotifyIconW(NIM_MODIFY, &probe) != FALSE;
 }
 
-static BOOL CALLBACK CountTrayIconWindow(HWND child, LPARAM count)
+static BOOL CALLBACK CollectTrayIconWindow(HWND child, LPARAM windows)
 {
     if (ReadClassName(child) == L"__winex11_tray_icon" && IsWindowVisible(child))
-        ++*reinterpret_cast<int*>(count);
+        reinterpret_cast<std::vector<HWND>*>(windows)->push_back(child);
     return TRUE;
 }
 
 // The icons shown on the screen: with no tray on the X display, Wine draws
-// each icon as a window of its own inside its "Wine System Tray" window. Only
-// Virel shows one while these tests run.
-static int ShownTrayIcons()
+// each icon as a window of its own inside its "Wine System Tray" window.
+static std::vector<HWND> ShownTrayIconWindows()
 {
+    std::vector<HWND> windows;
     HWND tray = FindWindowW(L"__winex11_standalone_tray", nullptr);
-    int count = 0;
     if (tray != nullptr && IsWindowVisible(tray))
-        EnumChildWindows(tray, CountTrayIconWindow, reinterpret_cast<LPARAM>(&count));
+        EnumChildWindows(tray, CollectTrayIconWindow, reinterpret_cast<LPARAM>(&windows));
+    return windows;
+}
+
+// The icons shown now that were not before Virel started. The lane's
+// explorer outlives the tests, and the icons of a program that was ended
+// from outside stay with it.
+static int IconsShownSince(const std::vector<HWND>& before)
+{
+    int count = 0;
+    for (HWND window : ShownTrayIconWindows()) {
+        if (std::find(before.begin(), before.end(), window) == before.end())
+            count++;
+    }
     return count;
 }
 
@@ -167,16 +182,17 @@ static int ShownTrayIcons()
 // window: the icon must be back, and Exit must still be reached through it.
 TEST_F(ShellTest, TheTrayIconComesBackWhenTheTaskbarIsCreatedAnew)
 {
+    std::vector<HWND> before = ShownTrayIconWindows();
     StartAndDismissBoxes(&first, folder);
     ASSERT_TRUE(ShellHoldsTheIcon(first.mainWindow)) << "no icon after start-up";
-    ASSERT_EQ(1, ShownTrayIcons());
+    ASSERT_EQ(1, IconsShownSince(before));
     NOTIFYICONDATAW gone = {};
     gone.cbSize = sizeof gone;
     gone.hWnd = first.mainWindow;
     gone.uID = 1;
     ASSERT_TRUE(Shell_NotifyIconW(NIM_DELETE, &gone));
     ASSERT_FALSE(ShellHoldsTheIcon(first.mainWindow));
-    ASSERT_EQ(0, ShownTrayIcons());
+    ASSERT_EQ(0, IconsShownSince(before));
 
     UINT taskbarCreated = RegisterWindowMessageW(L"TaskbarCreated");
     ASSERT_NE(0u, taskbarCreated);
@@ -184,13 +200,13 @@ TEST_F(ShellTest, TheTrayIconComesBackWhenTheTaskbarIsCreatedAnew)
     ASSERT_TRUE(SendMessageTimeoutW(first.mainWindow, taskbarCreated, 0, 0, SMTO_NORMAL, StepTimeoutMs, &result));
     EXPECT_EQ(0u, result);
     EXPECT_TRUE(ShellHoldsTheIcon(first.mainWindow)) << "the icon did not come back";
-    EXPECT_EQ(1, ShownTrayIcons());
+    EXPECT_EQ(1, IconsShownSince(before));
     // A second announcement finds the icon there: still one icon.
     ASSERT_TRUE(SendMessageTimeoutW(first.mainWindow, taskbarCreated, 0, 0, SMTO_NORMAL, StepTimeoutMs, &result));
     EXPECT_TRUE(ShellHoldsTheIcon(first.mainWindow));
-    EXPECT_EQ(1, ShownTrayIcons());
+    EXPECT_EQ(1, IconsShownSince(before));
 
-    ASSERT_TRUE(ExitThroughTrayMenu(first));
+    ASSERT_TRUE(ChooseTrayExit(first.mainWindow, StepTimeoutMs));
     DWORD code = 1;
     ASSERT_TRUE(WaitForRunExit(first, &code));
     EXPECT_EQ(0u, code);
@@ -205,7 +221,7 @@ TEST_F(ShellTest, ExitWhileTheSettingsDialogIsOpenEndsWithZero)
     ASSERT_NE(nullptr, box);
     PostClose(box);
     ASSERT_NE(nullptr, WaitForTopWindow(RunWindowQuery(first, L"#32770", SettingsCaption), StepTimeoutMs));
-    ASSERT_TRUE(ExitThroughTrayMenu(first));
+    ASSERT_TRUE(ChooseTrayExit(first.mainWindow, StepTimeoutMs));
     DWORD code = 1;
     ASSERT_TRUE(WaitForRunExit(first, &code));
     EXPECT_EQ(0u, code);

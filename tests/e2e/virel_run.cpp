@@ -51,17 +51,6 @@ bool CloseSettingsDialog(const VirelRun& run, DWORD timeoutMs)
     return WaitForWindowGone(dialog, timeoutMs);
 }
 
-bool ExitThroughTrayMenu(const VirelRun& run, DWORD timeoutMs)
-{
-    PostMessageW(run.mainWindow, WM_APP + 100, 0, WM_RBUTTONDOWN);
-    HWND menu = WaitForTopWindow(RunWindowQuery(run, L"#32768", nullptr), timeoutMs);
-    if (menu == nullptr)
-        return false;
-    // The item's mnemonic, as a user would type it with the menu open.
-    PostMessageW(menu, WM_CHAR, L'x', 0);
-    return true;
-}
-
 bool WaitForRunExit(const VirelRun& run, DWORD* exitCode, DWORD timeoutMs)
 {
     return WaitForProcessExit(run.process, timeoutMs, exitCode);

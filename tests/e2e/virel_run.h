@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "tests/bench/remote_controls.h"
 #include "tests/bench/virel_process.h"
 #include "tests/bench/window_watch.h"
 
@@ -35,9 +36,6 @@ bool LaunchVirel(const std::wstring& exe, const std::wstring& folder, VirelRun* 
 WindowQuery RunWindowQuery(const VirelRun& run, const wchar_t* className, const wchar_t* caption);
 // Waits for the settings dialog and closes it with its close box (WM_CLOSE).
 bool CloseSettingsDialog(const VirelRun& run, DWORD timeoutMs = StepTimeoutMs);
-// Right click on the tray icon, then "終了(&X)" in the menu; true when the
-// menu was shown and the item chosen.
-bool ExitThroughTrayMenu(const VirelRun& run, DWORD timeoutMs = StepTimeoutMs);
 // Waits for the end; true with the exit code.
 bool WaitForRunExit(const VirelRun& run, DWORD* exitCode, DWORD timeoutMs = StepTimeoutMs);
 // Ends the process if it still runs and forgets it (the folder stays).

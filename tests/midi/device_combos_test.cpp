@@ -11,6 +11,7 @@
 
 #include "midi/midi_ports.h"
 #include "midi/winrt_midi.h"
+#include "tests/bench/remote_controls.h"
 #include "tests/bench/sim_control.h"
 
 namespace {
@@ -49,22 +50,7 @@ protected:
     {
         return SimSetOutputs(backend, names);
     }
-    std::vector<std::wstring> Entries()
-    {
-        std::vector<std::wstring> entries;
-        LRESULT count = SendMessageW(combo, CB_GETCOUNT, 0, 0);
-        for (LRESULT i = 0; i < count; i++) {
-            wchar_t text[64] = {};
-            COMBOBOXEXITEMW item = {};
-            item.mask = CBEIF_TEXT;
-            item.iItem = i;
-            item.pszText = text;
-            item.cchTextMax = 64;
-            SendMessageW(combo, CBEM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item));
-            entries.push_back(text);
-        }
-        return entries;
-    }
+    std::vector<std::wstring> Entries() { return ComboItems(combo); }
     LRESULT Selected() { return SendMessageW(combo, CB_GETCURSEL, 0, 0); }
     bool Enabled() { return IsWindowEnabled(combo) != FALSE; }
     SimBackend backend;

@@ -125,7 +125,7 @@ TEST_P(SettingsFileFaultsTest, TheProgramRunsTellsOfAFailedSaveAndLeavesTheOldBy
     EXPECT_FALSE(events[0].up);
     EXPECT_TRUE(events[1].up);
 
-    ASSERT_TRUE(ChooseExit(run));
+    ASSERT_TRUE(ChooseTrayExit(run.mainWindow, SoakStepTimeoutMs));
     DWORD code = 1;
     ASSERT_TRUE(WaitForSoakExit(run, &code)) << c.name << ": did not end";
     EXPECT_EQ(0u, code) << c.name;

@@ -276,17 +276,6 @@ bool CloseSettingsDialogBox(const SoakRun& run)
     return WaitForWindowDestroyed(dialog);
 }
 
-bool ChooseExit(const SoakRun& run)
-{
-    PostMessageW(run.mainWindow, TrayCallback, 0, WM_RBUTTONDOWN);
-    HWND menu = WaitForTopWindow(SoakWindowQuery(run, L"#32768", nullptr), SoakStepTimeoutMs);
-    if (menu == nullptr)
-        return false;
-    // The item's mnemonic, as a user types it with the menu open.
-    PostMessageW(menu, WM_CHAR, L'x', 0);
-    return true;
-}
-
 bool WaitForSoakExit(const SoakRun& run, DWORD* exitCode, DWORD timeoutMs)
 {
     return WaitForProcessExit(run.process, timeoutMs, exitCode);

@@ -20,7 +20,10 @@
 #include <thread>
 #include <vector>
 
+#include "app/messages.h"
+#include "res/resource.h"
 #include "tests/bench/input_hook.h"
+#include "tests/bench/remote_controls.h"
 #include "tests/bench/sim_control.h"
 #include "tests/bench/virel_process.h"
 #include "tests/bench/window_watch.h"
@@ -38,13 +41,14 @@ extern const wchar_t* const DeviceErrorText;  // the MIDI IN failure box
 extern const wchar_t* const SaveFailedText;   // the box of a failed save on Exit
 extern const wchar_t* const ProbeRunningText; // the message probe's first popup
 
-// The main window's private messages and the dialogs' command ids.
-const UINT TrayCallback = WM_APP + 100;
-const UINT InjectMapping = WM_APP + 200;
-const int MessageProbeCommand = 1000;
-const int ChangeKeyCommand = 1100;
-const int OkCommand = 1200;
-const int CancelCommand = 1300;
+// The main window's private messages and the dialogs' command ids, by the
+// program's own names.
+const UINT TrayCallback = TrayCallbackMessage;
+const UINT InjectMapping = InjectMappingMessage;
+const int MessageProbeCommand = IDC_PROBE_MESSAGE;
+const int ChangeKeyCommand = IDC_CHANGE_KEY;
+const int OkCommand = IDC_OK_BUTTON;
+const int CancelCommand = IDC_CANCEL_BUTTON;
 
 // VIREL_SOAK_SCALE times count, at least 1.
 size_t Scaled(size_t count);
@@ -122,8 +126,6 @@ HWND WaitForSettingsDialog(const SoakRun& run, DWORD timeoutMs = SoakStepTimeout
 HWND OpenSettingsDialog(const SoakRun& run);
 // Closes the settings dialog with its close box and waits until it is gone.
 bool CloseSettingsDialogBox(const SoakRun& run);
-// Right click on the tray icon and "終了(&X)" from the menu.
-bool ChooseExit(const SoakRun& run);
 bool WaitForSoakExit(const SoakRun& run, DWORD* exitCode, DWORD timeoutMs = SoakStepTimeoutMs);
 
 // Forgets the recorded input, posts InjectMappingMessage pairs (on, off) for

@@ -381,36 +381,9 @@ int ListFocusedRow(HWND list)
     return static_cast<int>(SendMessageW(list, LVM_GETNEXTITEM, -1, LVNI_FOCUSED));
 }
 
-int ListSelectionMark(HWND list)
-{
-    return static_cast<int>(SendMessageW(list, LVM_GETSELECTIONMARK, 0, 0));
-}
-
 int ListVisibleRows(HWND list)
 {
     return static_cast<int>(SendMessageW(list, LVM_GETCOUNTPERPAGE, 0, 0));
-}
-
-std::vector<std::wstring> ComboItems(HWND comboEx)
-{
-    std::vector<std::wstring> items;
-    int count = static_cast<int>(SendMessageW(comboEx, CB_GETCOUNT, 0, 0));
-    for (int i = 0; i < count; ++i) {
-        wchar_t text[128] = {};
-        COMBOBOXEXITEMW item = {};
-        item.mask = CBEIF_TEXT;
-        item.iItem = i;
-        item.pszText = text;
-        item.cchTextMax = 128;
-        SendMessageW(comboEx, CBEM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item));
-        items.push_back(text);
-    }
-    return items;
-}
-
-int ComboSelection(HWND comboEx)
-{
-    return static_cast<int>(SendMessageW(comboEx, CB_GETCURSEL, 0, 0));
 }
 
 std::wstring ComboSelectedText(HWND comboEx)

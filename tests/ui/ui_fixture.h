@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/bench/remote_controls.h"
+
 // Starts the program once; later calls return the same main window.
 HWND StartProgramOnce();
 DWORD ProgramThreadId();
@@ -80,7 +82,8 @@ void HoldKey(BYTE virtualKey);
 void ReleaseKey(BYTE virtualKey);
 void PressCloseBox(HWND dialog);
 
-// What the dialogs show.
+// What the dialogs show (and, from tests/bench/remote_controls.h,
+// ComboItems, ComboSelection and ListSelectionMark).
 std::wstring TextOf(HWND window);
 std::wstring ClassOf(HWND window);
 std::vector<HWND> ChildrenOf(HWND dialog);
@@ -91,10 +94,7 @@ int ListColumnWidth(HWND list, int column);
 int ListTopRow(HWND list);
 int ListSelectedRow(HWND list);
 int ListFocusedRow(HWND list);
-int ListSelectionMark(HWND list);
 int ListVisibleRows(HWND list);
-std::vector<std::wstring> ComboItems(HWND comboEx);
-int ComboSelection(HWND comboEx);
 std::wstring ComboSelectedText(HWND comboEx);
 HWND FocusedWindow();
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/startup.h"
+#include "tests/bench/remote_controls.h"
 #include "tests/bench/sim_control.h"
 #include "tests/bench/virel_process.h"
 #include "tests/bench/window_watch.h"
@@ -49,35 +50,6 @@ bool LoadedModules(DWORD processId, const wchar_t* exeName, Sighting* sighting)
     }
     CloseHandle(snapshot);
     return true;
-}
-
-// The texts of a ComboBoxEx control of another process, read through memory
-// of that process: CBEM_GETITEMW carries pointers that no one translates.
-std::vector<std::wstring> ComboExItems(HWND comboEx, HANDLE process)
-{
-    std::vector<std::wstring> items;
-    const SIZE_T textUnits = 64;
-    auto* remote = static_cast<BYTE*>(VirtualAllocEx(process, nullptr, sizeof(COMBOBOXEXITEMW) + textUnits * 2,
-                                                     MEM_COMMIT, PAGE_READWRITE));
-    if (remote == nullptr)
-        return items;
-    auto* remoteText = reinterpret_cast<wchar_t*>(remote + sizeof(COMBOBOXEXITEMW));
-    LRESULT count = SendMessageW(comboEx, CB_GETCOUNT, 0, 0);
-    for (LRESULT i = 0; i < count; i++) {
-        COMBOBOXEXITEMW item = {};
-        item.mask = CBEIF_TEXT;
-        item.iItem = i;
-        item.pszText = remoteText;
-        item.cchTextMax = textUnits;
-        wchar_t text[textUnits + 1] = {};
-        if (!WriteProcessMemory(process, remote, &item, sizeof item, nullptr) ||
-            !SendMessageW(comboEx, CBEM_GETITEMW, 0, reinterpret_cast<LPARAM>(remote)) ||
-            !ReadProcessMemory(process, remoteText, text, textUnits * 2, nullptr))
-            break;
-        items.push_back(text);
-    }
-    VirtualFreeEx(process, remote, 0, MEM_RELEASE);
-    return items;
 }
 
 // Starts a copy of Virel.exe named exeName, with both simulators beside it,
@@ -124,7 +96,7 @@ void RunCopy(const wchar_t* exeName, Sighting* sighting)
             MapWindowPoints(HWND_DESKTOP, dialog, reinterpret_cast<POINT*>(&rect), 2);
             sighting->controls.push_back(rect);
             if (sighting->controls.size() == 2)
-                sighting->inDevices = ComboExItems(child, process.process);
+                sighting->inDevices = ComboItems(child);
         }
         PostClose(dialog);
         WaitForWindowGone(dialog, StepTimeoutMs);
