@@ -20,6 +20,7 @@
 #include "tests/bench/unix_command.h"
 #include "tests/bench/virel_process.h"
 #include "tests/bench/window_watch.h"
+#include "tests/ui/popup_timers.h"
 #include "tests/ui/ui_fixture.h"
 #include "ui/key_change_dialog.h"
 #include "ui/probes.h"
@@ -48,13 +49,14 @@ bool ShootWindow(HWND window, const char* name)
     return Shoot(rect, name);
 }
 
-// Shoots the first popup that owner shows while it is up.
+// Shoots the first popup that owner shows while it is up: its timer is held
+// (tests/ui/popup_timers.h), so the picture is taken however long it takes.
 void ShootPopup(HWND owner, const char* name)
 {
-    HWND popup = WaitForPopup(owner);
-    ASSERT_NE(popup, nullptr) << name;
-    EXPECT_TRUE(ShootWindow(popup, name));
-    WaitGone(popup);
+    HeldPopup popup = WatchHeldPopup(owner, [&](HWND window) { EXPECT_TRUE(ShootWindow(window, name)); });
+    ASSERT_TRUE(popup.found) << name;
+    EXPECT_TRUE(popup.stoodUntilItsTimer) << name;
+    EXPECT_TRUE(popup.endedByItsTimer) << name;
 }
 
 TEST(DISABLED_Screenshots, Take)
@@ -65,28 +67,30 @@ TEST(DISABLED_Screenshots, Take)
     // Devices as a user might have them.
     UseDevices({"USB MIDI Keyboard", "Foot Controller"}, {"Microsoft GS Wavetable Synth", "USB MIDI Keyboard"}, 0);
 
+    ASSERT_TRUE(RedirectTimers(TimerAnswer::Hold));
     ASSERT_TRUE(RunSettingsDialog([](HWND dialog) {
         EXPECT_TRUE(ShootWindow(dialog, "settings-controllers"));
 
         // The message probe with nothing sent: both of its popups in turn.
-        PostCommand(dialog, 1000);
+        PostCommand(dialog, IDC_PROBE_MESSAGE);
         ShootPopup(dialog, "probe-message-running");
         ShootPopup(dialog, "probe-message-nothing-found");
-        EXPECT_TRUE(WaitUntil([] { return ProbeMode == 0; }));
+        EXPECT_TRUE(EndHeldPopups());
 
         HWND keyChange = OpenKeyChangeDialog(dialog);
         ASSERT_NE(keyChange, nullptr);
         EXPECT_TRUE(ShootWindow(keyChange, "key-change"));
 
         // The key probe with nothing held, the same.
-        PostCommand(keyChange, 1400);
+        PostCommand(keyChange, IDC_PROBE_KEY);
         ShootPopup(keyChange, "probe-key-running");
         ShootPopup(keyChange, "probe-key-nothing-found");
-        EXPECT_TRUE(WaitUntil([] { return ProbeMode == 0; }));
-        PostCommand(keyChange, 1300);
+        EXPECT_TRUE(EndHeldPopups());
+        PostCommand(keyChange, IDC_CANCEL_BUTTON);
         WaitGone(keyChange);
         PressCloseBox(dialog);
     }));
+    RestoreTimers();
 
     SelectedMessage = 200;
     ASSERT_TRUE(RunSettingsDialog([](HWND dialog) {
