@@ -42,6 +42,13 @@ static const wchar_t* const ProgramTitle = L"Virel v2.2";
 // then, and Virel's is the user's only way to the settings and to Exit.
 static UINT TaskbarCreatedMessage = 0;
 
+// Exit's boxes run message loops of their own, in which a second Exit would
+// save again and a settings dialog opened from the icon would be ended by the
+// quit; and an icon added back after Exit took it away would stay behind as
+// a ghost. So once Exit has begun, the icon, the menu and "TaskbarCreated"
+// do nothing.
+bool ExitStarted = false;
+
 static const wchar_t* const SaveFailedText =
     L"設定を保存できませんでした。\n"
     L"Virel.dat が読み取り専用になっているか、フォルダーへの書き込みが許可されていない可能性があります。";
@@ -86,6 +93,25 @@ static void AddTrayIcon(HWND window)
     Shell_NotifyIconW(NIM_ADD, &TrayIconData);
 }
 
+typedef BOOL(WINAPI* ChangeWindowMessageFilterExFn)(HWND, UINT, DWORD, PCHANGEFILTERSTRUCT);
+
+// Run as administrator, the window would not receive the shell's
+// "TaskbarCreated", which comes from a process of lower integrity, and its
+// icon would not come back after Explorer restarts. Exactly that message is
+// let through. InjectMappingMessage must never be: it would let any program
+// of lower integrity drive key presses into elevated windows through Virel.
+// The function is missing before Windows 7, so it is looked up at run time.
+static void AllowTaskbarCreated(HWND window)
+{
+    HMODULE user32 = GetModuleHandleW(L"user32.dll");
+    if (user32 == nullptr || TaskbarCreatedMessage == 0)
+        return;
+    ChangeWindowMessageFilterExFn allow = reinterpret_cast<ChangeWindowMessageFilterExFn>(
+        reinterpret_cast<void (*)()>(GetProcAddress(user32, "ChangeWindowMessageFilterEx")));
+    if (allow != nullptr)
+        allow(window, TaskbarCreatedMessage, MSGFLT_ALLOW, nullptr);
+}
+
 static void OnCreate(HWND window)
 {
     INITCOMMONCONTROLSEX controls = {};
@@ -94,6 +120,7 @@ static void OnCreate(HWND window)
     InitCommonControlsEx(&controls);
     CreateFonts();
     TaskbarCreatedMessage = RegisterWindowMessageW(L"TaskbarCreated");
+    AllowTaskbarCreated(window);
     AddTrayIcon(window);
     BuildKeyNames();
 }
@@ -101,7 +128,8 @@ static void OnCreate(HWND window)
 // The record as it stands holds the current tooltip: OpenMidiInput keeps it.
 static void OnTaskbarCreated()
 {
-    Shell_NotifyIconW(NIM_ADD, &TrayIconData);
+    if (!ExitStarted)
+        Shell_NotifyIconW(NIM_ADD, &TrayIconData);
 }
 
 // Ending this way does not write the settings file: only Exit does.
@@ -121,6 +149,7 @@ static void OnDestroy()
 // replace: it is left as it is.
 static void OnExit(HWND window)
 {
+    ExitStarted = true;
     if (SettingsFileUnreadable)
         MessageBoxW(window, SettingsKeptText, ProgramTitle, MB_ICONERROR);
     else if (!SaveSettings())
@@ -131,6 +160,8 @@ static void OnExit(HWND window)
 
 static void OnCommand(HWND window, WPARAM wParam)
 {
+    if (ExitStarted)
+        return;
     switch (LOWORD(wParam)) {
     case IDM_EXIT:
         OnExit(window);
@@ -143,12 +174,14 @@ static void OnCommand(HWND window, WPARAM wParam)
 
 static void OnTrayClick(HWND window, LPARAM mouseMessage)
 {
+    if (ExitStarted)
+        return;
     if (mouseMessage == WM_LBUTTONDOWN) {
         if (SettingsWindow != nullptr) {
             SetForegroundWindow(SettingsWindow);
             return;
         }
-        // Modal: returns when the settings dialog ends. DialogKind is 1 here.
+        // Modal: returns when the settings dialog ends. DialogKind is SettingsDialogKind here.
         DialogBoxParamW(AppInstance, MAKEINTRESOURCEW(IDD_SETTINGS), window, DialogProc, 0);
         return;
     }

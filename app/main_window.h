@@ -9,5 +9,7 @@ extern HWND MainWindow;
 extern HFONT NormalFont;
 extern HFONT LargeFont;
 extern NOTIFYICONDATAW TrayIconData;
+// True once the Exit command has begun; the tray icon and menu then do nothing.
+extern bool ExitStarted;
 
 LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

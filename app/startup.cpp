@@ -9,6 +9,7 @@
 #include "app/messages.h"
 #include "mapping/input_synthesis.h"
 #include "mapping/message_table.h"
+#include "midi/device_choice.h"
 #include "midi/midi_ports.h"
 #include "midi/winrt_midi.h"
 #include "res/resource.h"
@@ -31,6 +32,17 @@ void ShowDeviceError(HWND owner)
                 L"MIDI IN デバイスを設定できませんでした。\n"
                 L"デバイスが存在しないか、他のアプリケーションがすでに使用している可能性があります。",
                 ProgramTitle, MB_ICONERROR);
+}
+
+// A Virel.dat that is there but could not be read still holds the user's
+// settings: the user hears of it before changing the factory mapping in use,
+// not only at Exit, which leaves the file as it is.
+void ShowSettingsUnreadable(HWND owner)
+{
+    MessageBoxW(owner,
+                L"Virel.dat を読み取れませんでした。標準のマッピングで起動します。"
+                L"終了しても Virel.dat は書き換えません。",
+                ProgramTitle, MB_ICONWARNING);
 }
 
 // The Exit item carries the system's close bitmap and is the default item,
@@ -92,26 +104,23 @@ HWND InitializeApplication(HINSTANCE instance)
 
     SelectedMessage = 0;
     SettingsWindow = nullptr;
-    ProbeMode = 0;
+    ProbeMode = NoProbe;
     MappingEnabled = 1;
-    DialogKind = 1;
+    DialogKind = SettingsDialogKind;
 
     ClearMappingTables();
     LoadWinRtMidi();
     LoadSettings();
 
-    // The error box runs a message loop of its own, in which a device change,
-    // or the settings dialog opened from the icon, can open an input and
-    // record its index. So start-up's outcome of a failed input (none held,
-    // device 0 chosen) is settled before the box, and what the box's loop
-    // does then stands: start-up ends holding the input InDeviceIndex names.
-    if (!OpenMidiInput(InDeviceIndex)) {
-        CloseMidiInput();  // a winmm input whose start failed would stay open on the old device
-        InDeviceIndex = 0;
+    // The boxes run message loops of their own, in which a device change, or
+    // the settings dialog opened from the icon, can open an input and commit
+    // its index. So start-up's outcome (a failed input: none held, device 0
+    // committed) is settled before any box, and what a box's loop does then
+    // stands.
+    if (!OpenCommittedDevices())
         ShowDeviceError(window);
-    }
-    if (!OpenMidiOutput(InDeviceIndex, OutDeviceIndex))
-        OutDeviceIndex = -1;
+    if (SettingsFileUnreadable)
+        ShowSettingsUnreadable(window);
     return window;
 }
 

@@ -15,5 +15,7 @@ void ShutDown();
 int VirelMain(HINSTANCE instance);    // the whole process, from guard to exit code
 
 void ShowDeviceError(HWND owner);
+// The warning of start-up for a Virel.dat that is there but could not be read.
+void ShowSettingsUnreadable(HWND owner);
 bool IsWindows8OrLater();
 bool IsWindows10OrLater();

@@ -47,11 +47,13 @@ InputEvent ChooseInputEvent(int32_t key, bool press);
 // Packs the bytes of a 3-byte library message as winmm packs MIM_DATA.
 uint32_t PackShortMessage(const uint8_t* bytes);
 
-// Whether a library message is one the decoder may see: exactly 3 bytes,
-// both data bytes below 0x80. winmm never delivers a data byte with the top
-// bit set; the library passes on whatever it gets, and such a byte would
-// alias (a controller of 0x80 or more driving a note's entry) or name an
-// entry beyond the table.
+// Whether a packed message is one the decoder may see: both data bytes below
+// 0x80. A data byte with the top bit set is no MIDI data, yet a driver or the
+// library may pass on whatever it gets, and such a byte would alias (a
+// controller of 0x80 or more driving a note's entry) or name an entry beyond
+// the table. Such messages still go through thru, but are not decoded.
+bool IsDecodableShortMessage(uint32_t packed);
+// The same for a library message, which must also be exactly 3 bytes long.
 bool IsDecodableLibraryMessage(const uint8_t* bytes, uint32_t count);
 
 // Definitions.
@@ -116,7 +118,12 @@ inline uint32_t PackShortMessage(const uint8_t* bytes)
            static_cast<uint32_t>(bytes[2]) << 16;
 }
 
+inline bool IsDecodableShortMessage(uint32_t packed)
+{
+    return (packed & 0x808000) == 0;
+}
+
 inline bool IsDecodableLibraryMessage(const uint8_t* bytes, uint32_t count)
 {
-    return count == 3 && (bytes[1] & 0x80) == 0 && (bytes[2] & 0x80) == 0;
+    return count == 3 && IsDecodableShortMessage(PackShortMessage(bytes));
 }

@@ -17,7 +17,7 @@ static_assert(KeyExtendedFlag == KEYEVENTF_EXTENDEDKEY && KeyUpFlag == KEYEVENTF
 
 void CALLBACK MidiInProc(HMIDIIN, UINT message, DWORD_PTR, DWORD_PTR param1, DWORD_PTR)
 {
-    if (message != MIM_DATA) {
+    if (message != MIM_DATA || !IsDecodableShortMessage(static_cast<uint32_t>(param1))) {
         return;
     }
     DecodedMessage decoded;

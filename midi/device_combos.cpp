@@ -1,10 +1,11 @@
 // Filling the settings dialog's two device combo boxes (ComboBoxEx) from the
 // device lists of the back end in use: the IN entry at position p is input
 // p; the OUT list starts with "(なし)" and holds output p - 1 at position p.
-#include "midi/midi_ports.h"
+#include "midi/device_combos.h"
 
 #include <commctrl.h>
 
+#include "midi/midi_ports.h"
 #include "midi/status_text.h"
 #include "midi/winrt_midi.h"
 
@@ -28,7 +29,7 @@ static int32_t InsertLibraryPorts(HWND combo, int32_t type, int32_t firstPositio
     WinRtMidiPortWatcherPtr watcher = winrt_get_portwatcher(WinRtMidiHandle, type);
     if (watcher == nullptr)
         return -1;
-    uint32_t count = winrt_watcher_get_port_count(watcher);
+    uint32_t count = LibraryPortCount(watcher);
     for (uint32_t i = 0; i < count; i++) {
         wchar_t name[NameSize] = {};
         WidenPortName(name, NameSize, winrt_watcher_get_port_name(watcher, i));
@@ -48,7 +49,7 @@ int32_t FillInDeviceCombo(HWND combo, int32_t index)
         if (count < 0)
             count = 0;
     } else {
-        count = static_cast<int32_t>(midiInGetNumDevs());
+        count = static_cast<int32_t>(MidiInputCount());
         for (int32_t i = 0; i < count; i++) {
             MIDIINCAPSW caps = {};
             midiInGetDevCapsW(static_cast<UINT>(i), &caps, sizeof caps);  // a failed query gives an empty entry
@@ -74,7 +75,7 @@ int32_t FillOutDeviceCombo(HWND combo, int32_t index)
         int32_t count = InsertLibraryPorts(combo, WinRtPortTypeOut, 1);
         entries = count < 0 ? 0 : count + 1;  // without a list the combo is disabled
     } else {
-        int32_t count = static_cast<int32_t>(midiOutGetNumDevs());
+        int32_t count = static_cast<int32_t>(MidiOutputCount());
         for (int32_t p = 1; p <= count; p++) {
             MIDIOUTCAPSW caps = {};
             midiOutGetDevCapsW(static_cast<UINT>(p - 1), &caps, sizeof caps);

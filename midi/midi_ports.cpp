@@ -8,6 +8,7 @@
 #include "app/bounded_text.h"
 #include "app/main_window.h"
 #include "mapping/input_synthesis.h"
+#include "midi/device_count.h"
 #include "midi/status_text.h"
 #include "midi/winrt_midi.h"
 
@@ -15,9 +16,14 @@ HMIDIIN MidiInHandle = nullptr;
 HMIDIOUT MidiOutHandle = nullptr;
 WinRtMidiInPortPtr WinRtInPort = nullptr;
 std::atomic<WinRtMidiOutPortPtr> WinRtOutPort{nullptr};
-int32_t InDeviceIndex = 0;
-int32_t OutDeviceIndex = 0;
 wchar_t StatusText[StatusTextSize] = {};
+
+// The device index each open port was opened at, -1 while none is open. A
+// port opened for trial in the settings dialog or by the message probe sits
+// elsewhere than the committed index, and a device change must tell the two
+// apart.
+static int32_t InputOpenedAt = -1;
+static int32_t OutputOpenedAt = -1;
 
 const DWORD ErrorDeviceNotConnected = 1167;
 const LANGID EnglishUs = 0x409;
@@ -49,6 +55,31 @@ static void NoDeviceText(wchar_t* text)
         LocalFree(message);
 }
 
+UINT MidiInputCount()
+{
+    return BoundedDeviceCount(midiInGetNumDevs());
+}
+
+UINT MidiOutputCount()
+{
+    return BoundedDeviceCount(midiOutGetNumDevs());
+}
+
+uint32_t LibraryPortCount(WinRtMidiPortWatcherPtr watcher)
+{
+    return BoundedDeviceCount(winrt_watcher_get_port_count(watcher));
+}
+
+int32_t OpenInputDevice()
+{
+    return WinRtInPort != nullptr || MidiInHandle != nullptr ? InputOpenedAt : -1;
+}
+
+int32_t OpenOutputDevice()
+{
+    return WinRtOutPort.load() != nullptr || MidiOutHandle != nullptr ? OutputOpenedAt : -1;
+}
+
 void CloseMidiInput()
 {
     if (WinRtInPort != nullptr && winrt_free_midi_in_port != nullptr) {
@@ -62,6 +93,8 @@ void CloseMidiInput()
         midiInClose(MidiInHandle);
         MidiInHandle = nullptr;
     }
+    if (WinRtInPort == nullptr && MidiInHandle == nullptr)
+        InputOpenedAt = -1;
 }
 
 static void ShowStatus(const wchar_t* name, const wchar_t* outcome)
@@ -81,8 +114,7 @@ static bool LibraryInputName(int32_t index, wchar_t* name, MMRESULT* code)
         *code = MMSYSERR_ERROR;
         return false;
     }
-    if (winrt_watcher_get_port_count != nullptr &&
-        static_cast<uint32_t>(index) >= winrt_watcher_get_port_count(watcher)) {
+    if (winrt_watcher_get_port_count != nullptr && static_cast<uint32_t>(index) >= LibraryPortCount(watcher)) {
         *code = MMSYSERR_BADDEVICEID;
         return false;
     }
@@ -95,7 +127,7 @@ int32_t OpenMidiInput(int32_t index)
     CloseMidiInput();
     wchar_t name[StatusTextSize] = {};
     wchar_t outcome[StatusTextSize] = {};
-    UINT count = midiInGetNumDevs();
+    UINT count = MidiInputCount();
     if (count == 0) {
         NoDeviceText(outcome);
         ShowStatus(nullptr, outcome);
@@ -144,6 +176,8 @@ int32_t OpenMidiInput(int32_t index)
         if (code == MMSYSERR_NOERROR && MidiOutHandle != nullptr)
             midiConnect(reinterpret_cast<HMIDI>(MidiInHandle), MidiOutHandle, nullptr);
     }
+    if (WinRtInPort != nullptr || MidiInHandle != nullptr)
+        InputOpenedAt = index;
     if (code != MMSYSERR_NOERROR) {
         ErrorText(code, outcome);
         ShowStatus(name, outcome);
@@ -173,10 +207,25 @@ static void CloseLibraryOutput(WinRtMidiOutPortPtr port)
 // under it. Nobody is told of a failure; the port just stays closed.
 static void ReopenLibraryInput(int32_t inIndex)
 {
-    if (winrt_open_midi_in_port != nullptr &&
-        winrt_open_midi_in_port(WinRtMidiHandle, static_cast<uint32_t>(inIndex), WinRtMidiInCallback,
+    if (winrt_open_midi_in_port == nullptr)
+        return;
+    if (winrt_open_midi_in_port(WinRtMidiHandle, static_cast<uint32_t>(inIndex), WinRtMidiInCallback,
                                 &WinRtInPort) != 0)
         WinRtInPort = nullptr;
+    else
+        InputOpenedAt = inIndex;
+}
+
+// The library in port that the out port needs, after a successful open. One
+// that this call closed comes back quietly, on the device the caller names.
+// One that was not open (a failed start-up input, say) is opened the regular
+// way, so that the tooltip tells which device now drives the mapping.
+static void RestoreLibraryInput(int32_t inIndex, bool closedHere)
+{
+    if (closedHere)
+        ReopenLibraryInput(inIndex);
+    else if (WinRtInPort == nullptr && winrt_open_midi_in_port != nullptr)
+        OpenMidiInput(inIndex);
 }
 
 int32_t OpenMidiOutput(int32_t inIndex, int32_t outIndex)
@@ -216,8 +265,8 @@ int32_t OpenMidiOutput(int32_t inIndex, int32_t outIndex)
             return 0;
         }
         WinRtOutPort.store(opened);
-        if (WinRtInPort == nullptr)
-            ReopenLibraryInput(inIndex);
+        OutputOpenedAt = outIndex;
+        RestoreLibraryInput(inIndex, closedLibraryInput);
         return 1;
     }
 
@@ -226,6 +275,7 @@ int32_t OpenMidiOutput(int32_t inIndex, int32_t outIndex)
         MidiOutHandle = nullptr;
         return 0;
     }
+    OutputOpenedAt = outIndex;
     if (MidiInHandle != nullptr)
         code = midiConnect(reinterpret_cast<HMIDI>(MidiInHandle), MidiOutHandle, nullptr);
     return code == MMSYSERR_NOERROR ? 1 : 0;  // a failed connection leaves the output open
@@ -250,4 +300,26 @@ void CloseAllPorts()
         midiOutClose(MidiOutHandle);
         MidiOutHandle = nullptr;
     }
+}
+
+int32_t OpenProbeInput(int32_t device)
+{
+    CloseMidiInput();
+    if (winrt_open_midi_in_port != nullptr) {
+        if (winrt_open_midi_in_port(WinRtMidiHandle, static_cast<uint32_t>(device), WinRtMidiInCallback,
+                                    &WinRtInPort) != 0) {
+            WinRtInPort = nullptr;  // whatever a failed open left there is no port
+            return 0;
+        }
+        InputOpenedAt = device;
+        return 1;
+    }
+    if (midiInOpen(&MidiInHandle, static_cast<UINT>(device), reinterpret_cast<DWORD_PTR>(MidiInProc), 0,
+                   CALLBACK_FUNCTION) != MMSYSERR_NOERROR) {
+        MidiInHandle = nullptr;
+        return 0;
+    }
+    InputOpenedAt = device;
+    // A failed start leaves the input open, unstarted, until the next opening.
+    return midiInStart(MidiInHandle) == MMSYSERR_NOERROR ? 1 : 0;
 }

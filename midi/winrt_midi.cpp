@@ -79,7 +79,33 @@ int32_t LoadWinRtMidi()
         ForgetWinRtMidiExports();
         return 0;
     }
+    // A library that could open ports it cannot free is not used at all,
+    // like one without a handle, and winmm serves: nothing has been opened
+    // yet, so its handle can go at once.
+    if (!WinRtPortsCanBeFreed()) {
+        FreeWinRtMidi();
+        ForgetWinRtMidiExports();
+        return 0;
+    }
     return 1;
+}
+
+bool WinRtPortsCanBeFreed()
+{
+    // An in port that cannot be freed goes on calling back after it was
+    // replaced: each message would press its key once more for every
+    // opening. An in port is opened only through the watcher; without one,
+    // the output's reopening of the input would open a library in port
+    // beside the winmm input. An out port that cannot be freed would go on
+    // receiving thru after "(なし)". Out ports come with in ports, whose
+    // callback is the only way thru reaches them.
+    if (winrt_open_midi_in_port != nullptr &&
+        (winrt_free_midi_in_port == nullptr || winrt_get_portwatcher == nullptr))
+        return false;
+    if (winrt_open_midi_out_port != nullptr &&
+        (winrt_free_midi_out_port == nullptr || winrt_open_midi_in_port == nullptr))
+        return false;
+    return true;
 }
 
 void FreeWinRtMidi()

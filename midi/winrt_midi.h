@@ -25,13 +25,18 @@ extern winrt_midi_out_port_send_fn winrt_midi_out_port_send;
 // Loads the library from the program's folder or the system folder only, on
 // Windows 10 and later. Returns 1 when the library is in use, else 0 (start-up
 // does not look at it: every pointer is then null and winmm serves all). A
-// library whose initialisation leaves the handle null is not used.
+// library whose initialisation leaves the handle null is not used, nor one
+// whose exports fail WinRtPortsCanBeFreed.
 int32_t LoadWinRtMidi();
 void FreeWinRtMidi();
 // Sets every export pointer to null, so that winmm serves everything.
 void ForgetWinRtMidiExports();
 void __cdecl WinRtMidiInCallback(WinRtMidiInPortPtr port, double timeStamp,
                                  const unsigned char* message, uint32_t count);
+
+// True when every port the library's exports can open can also be freed,
+// and every in port is opened the one way the program opens it.
+bool WinRtPortsCanBeFreed();
 
 // The back end choices of the ports module, made anew at every step.
 bool WinRtServesDeviceLists();  // watcher, count and name present

@@ -62,8 +62,8 @@ static int32_t FindDevice(void*, int32_t list, const char* name)
         if (!watcher) {
             return 0;
         }
-        uint32_t count = winrt_watcher_get_port_count(watcher);
-        for (uint32_t i = 0; i < count && i <= INT32_MAX; ++i) {
+        uint32_t count = LibraryPortCount(watcher);
+        for (uint32_t i = 0; i < count; ++i) {
             const char* portName = winrt_watcher_get_port_name(watcher, i);
             if (portName && strcmp(portName, name) == 0) {
                 return static_cast<int32_t>(i);
@@ -71,8 +71,8 @@ static int32_t FindDevice(void*, int32_t list, const char* name)
         }
         return 0;
     }
-    UINT count = list == SettingsInputList ? midiInGetNumDevs() : midiOutGetNumDevs();
-    for (UINT i = 0; i < count && i <= INT32_MAX; ++i) {
+    UINT count = list == SettingsInputList ? MidiInputCount() : MidiOutputCount();
+    for (UINT i = 0; i < count; ++i) {
         char deviceName[MAXPNAMELEN];
         if (WinmmDeviceName(list, i, deviceName) && strcmp(deviceName, name) == 0) {
             return static_cast<int32_t>(i);
@@ -87,7 +87,7 @@ static bool DeviceName(int32_t list, int32_t index, char* name)
 {
     if (WinRtServesDeviceLists()) {
         WinRtMidiPortWatcherPtr watcher = LibraryWatcher(list);
-        if (!watcher || static_cast<uint32_t>(index) >= winrt_watcher_get_port_count(watcher)) {
+        if (!watcher || static_cast<uint32_t>(index) >= LibraryPortCount(watcher)) {
             return false;
         }
         const char* portName = winrt_watcher_get_port_name(watcher, static_cast<uint32_t>(index));
@@ -164,16 +164,14 @@ void LoadSettings()
     ReadOutcome outcome = ReadWholeFile(&bytes, &size);
     SettingsFileUnreadable = outcome == FileUnreadable;
     if (outcome != FileRead) {
-        InDeviceIndex = 0;
-        OutDeviceIndex = 0;
+        SetCommittedDevices(0, 0);
         ApplyFactoryMapping();  // also puts the settings list on Control Change 64
         return;
     }
     SettingsContent content;
     ReadSettingsText(bytes, size, FindDevice, nullptr, &content);
     free(bytes);
-    InDeviceIndex = content.inDeviceIndex;
-    OutDeviceIndex = content.outDeviceIndex;
+    SetCommittedDevices(content.inDeviceIndex, content.outDeviceIndex);
     for (int32_t i = 0; i < MessageCount; ++i) {
         WriteMappingEntry(i, content.table[i]);
     }

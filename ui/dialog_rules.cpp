@@ -105,16 +105,21 @@ int32_t FindNewlyHeldKey(const uint8_t state[KeyStateSize], const bool alreadyDo
     return -1;
 }
 
+bool IsLearnedMessage(int32_t learned)
+{
+    return learned >= 0 && learned < 2 * RowsPerType;
+}
+
 const wchar_t* ProbePopupText(int32_t probeMode)
 {
     switch (probeMode) {
-    case 1:
+    case KeyProbeRunning:
         return L"キーを調べます。\n調べたいキーを押したままにしてください。";
-    case 2:
+    case KeyNotFound:
         return L"キーを取得できませんでした。";
-    case 3:
+    case MessageProbeRunning:
         return L"メッセージを調べます。\nMIDI メッセージを送ってください。";
-    case 4:
+    case MessageNotFound:
         return L"メッセージを取得できませんでした。";
     }
     return nullptr;

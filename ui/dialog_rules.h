@@ -46,5 +46,16 @@ void MarkKeysDown(const uint8_t state[KeyStateSize], bool alreadyDown[KeyStateSi
 // is not VK_ATTN (246); -1 when no code qualifies.
 int32_t FindNewlyHeldKey(const uint8_t state[KeyStateSize], const bool alreadyDown[KeyStateSize]);
 
+// Whether the message probe found a message: LearnedMessage names an entry
+// of the table (-1 means nothing arrived; nothing else is a row to show).
+bool IsLearnedMessage(int32_t learned);
+
+// The values of ProbeMode: which probe popup is up, if any.
+const int32_t NoProbe = 0;
+const int32_t KeyProbeRunning = 1;
+const int32_t KeyNotFound = 2;
+const int32_t MessageProbeRunning = 3;
+const int32_t MessageNotFound = 4;
+
 // The text of the probe popup for a ProbeMode; null for any other value.
 const wchar_t* ProbePopupText(int32_t probeMode);

@@ -117,7 +117,7 @@ void OnKeyChangeOk(HWND dialog)
         WriteRowText(2, update.polarityText);
     }
     SetPendingEdit(SelectedMessage, key, polarity);
-    DialogKind = 1;
+    DialogKind = SettingsDialogKind;
     EndDialog(dialog, IDC_OK_BUTTON);
 }
 

@@ -11,7 +11,8 @@
 
 #include "app/startup.h"
 #include "mapping/message_table.h"
-#include "midi/midi_ports.h"
+#include "midi/device_choice.h"
+#include "midi/device_combos.h"
 #include "res/resource.h"
 #include "ui/dialog_controls.h"
 #include "ui/dialog_rules.h"
@@ -20,7 +21,7 @@
 #include "ui/probes.h"
 
 HWND SettingsWindow = nullptr;
-int32_t DialogKind = 1;
+int32_t DialogKind = SettingsDialogKind;
 int32_t SelectedMessage = 0;
 HWND InDeviceCombo = nullptr;
 HWND OutDeviceCombo = nullptr;
@@ -227,7 +228,7 @@ static void OnInitDialog(HWND window)
 {
     SettingsWindow = window;
     SendMessageW(window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(AppIcon));
-    if (DialogKind == 1) {
+    if (DialogKind == SettingsDialogKind) {
         CreateSettingsControls(window);
     } else {
         CreateKeyChangeControls(window);
@@ -245,12 +246,12 @@ static void ForgetSettingsDialog()
 // forgets its handles; the key change dialog changes nothing.
 static void OnClose(HWND window, WPARAM wParam)
 {
-    if (DialogKind == 1) {
+    if (DialogKind == SettingsDialogKind) {
         DiscardPendingEdits();
     }
     TakeSelectedMessageFromList();
     EndDialog(window, LOWORD(wParam));
-    if (DialogKind == 1) {
+    if (DialogKind == SettingsDialogKind) {
         ForgetSettingsDialog();
     }
 }
@@ -274,107 +275,173 @@ static void OnChangeKey(HWND dialog)
                     MB_ICONWARNING);
         return;
     }
-    DialogKind = 0;
+    DialogKind = KeyChangeDialogKind;
     TakeSelectedMessageFromList();
     DialogBoxParamW(AppInstance, MAKEINTRESOURCEW(IDD_SETTINGS), dialog, DialogProc, 0);
     SettingsWindow = dialog;
-    DialogKind = 1;
+    DialogKind = SettingsDialogKind;
 }
 
 static void OnSettingsOk(HWND dialog)
 {
-    InDeviceIndex = static_cast<int32_t>(SendMessageW(InDeviceCombo, CB_GETCURSEL, 0, 0));
-    OutDeviceIndex = static_cast<int32_t>(SendMessageW(OutDeviceCombo, CB_GETCURSEL, 0, 0)) - 1;
+    int32_t inIndex = static_cast<int32_t>(SendMessageW(InDeviceCombo, CB_GETCURSEL, 0, 0));
+    int32_t outIndex = static_cast<int32_t>(SendMessageW(OutDeviceCombo, CB_GETCURSEL, 0, 0)) - 1;
     CommitPendingEdits();
     TakeSelectedMessageFromList();
     // A disabled IN combo means there is no MIDI IN device at all: nothing to report.
-    if (OpenMidiInput(InDeviceIndex) == 0 && IsWindowEnabled(InDeviceCombo)) {
+    if (CommitDevices(inIndex, outIndex) == 0 && IsWindowEnabled(InDeviceCombo)) {
         ShowDeviceError(dialog);
     }
     ShowWindow(dialog, SW_HIDE);
-    OpenMidiOutput(InDeviceIndex, OutDeviceIndex);
+    OpenCommittedOutput();
     ForgetSettingsDialog();
     EndDialog(dialog, IDC_OK_BUTTON);
 }
 
 static void OnSettingsCancel(HWND dialog)
 {
-    OpenMidiInput(InDeviceIndex);
+    OpenCommittedInput();
     ShowWindow(dialog, SW_HIDE);
-    OpenMidiOutput(InDeviceIndex, OutDeviceIndex);
+    OpenCommittedOutput();
     SendMessageW(dialog, WM_CLOSE, 0, 0);
+}
+
+// The message probe button is usable exactly when the IN combo is, and the
+// combo is disabled when no input device is listed.
+static void EnableMessageProbe(HWND dialog)
+{
+    EnableWindow(GetDlgItem(dialog, IDC_PROBE_MESSAGE), IsWindowEnabled(InDeviceCombo));
+}
+
+void RefillInputDeviceCombo(int32_t device)
+{
+    if (InDeviceCombo == nullptr)
+        return;
+    FillInDeviceCombo(InDeviceCombo, device);
+    EnableMessageProbe(GetParent(InDeviceCombo));
+}
+
+void RefillOutputDeviceCombo(int32_t device)
+{
+    if (OutDeviceCombo != nullptr)
+        FillOutDeviceCombo(OutDeviceCombo, device);
+}
+
+static void OnSelectionChange(HWND from)
+{
+    if (from == InDeviceCombo) {
+        TryInputDevice(static_cast<int32_t>(SendMessageW(InDeviceCombo, CB_GETCURSEL, 0, 0)));
+    } else if (from == OutDeviceCombo) {
+        TryOutputDevice(static_cast<int32_t>(SendMessageW(OutDeviceCombo, CB_GETCURSEL, 0, 0)) - 1);
+    } else if (from == MessageTypeCombo) {
+        OnMessageTypeChange();
+    }
+}
+
+// A command acts only in the dialog on top, and only for a control of that
+// dialog: another program can post any command to any of the dialogs, and
+// the key change dialog's OK run on the settings dialog would end it while
+// it still counts as open. IDOK and IDCANCEL, which Enter and Escape
+// produce, match no control.
+static bool IsOwnCommand(HWND window, WPARAM wParam, LPARAM lParam)
+{
+    if (ProbeMode != NoProbe || window != SettingsWindow) {
+        return false;
+    }
+    HWND from = reinterpret_cast<HWND>(lParam);
+    if (from != nullptr) {
+        return GetParent(from) == window;
+    }
+    int id = LOWORD(wParam);
+    return id != 0 && GetDlgItem(window, id) != nullptr;
 }
 
 static void OnCommand(HWND window, WPARAM wParam, LPARAM lParam)
 {
-    // Nothing reaches the dialogs while a probe popup is up.
-    if (ProbeMode != 0) {
+    if (!IsOwnCommand(window, wParam, lParam)) {
         return;
     }
-    HWND from = reinterpret_cast<HWND>(lParam);
     if (HIWORD(wParam) == CBN_SELCHANGE) {
-        if (from == InDeviceCombo) {
-            OpenMidiInput(static_cast<int32_t>(SendMessageW(InDeviceCombo, CB_GETCURSEL, 0, 0)));
-            return;
-        }
-        if (from == OutDeviceCombo) {
-            OpenMidiOutput(InDeviceIndex,
-                           static_cast<int32_t>(SendMessageW(OutDeviceCombo, CB_GETCURSEL, 0, 0)) - 1);
-            return;
-        }
-        if (from == MessageTypeCombo) {
-            OnMessageTypeChange();
-            return;
-        }
+        OnSelectionChange(reinterpret_cast<HWND>(lParam));
+        return;
     }
-    // IDOK and IDCANCEL, which Enter and Escape produce, fall through to nothing.
+    if (HIWORD(wParam) != BN_CLICKED) {
+        return;
+    }
+    bool settings = DialogKind == SettingsDialogKind;
     switch (LOWORD(wParam)) {
     case IDC_PROBE_MESSAGE:
-        RunMessageProbe(window);
+        if (settings) {
+            RunMessageProbe(window);
+        }
         break;
     case IDC_CHANGE_KEY:
-        OnChangeKey(window);
+        if (settings) {
+            OnChangeKey(window);
+        }
         break;
     case IDC_OK_BUTTON:
-        if (DialogKind == 1) {
+        if (settings) {
             OnSettingsOk(window);
         } else {
             OnKeyChangeOk(window);
         }
         break;
     case IDC_CANCEL_BUTTON:
-        if (DialogKind == 1) {
+        if (settings) {
             OnSettingsCancel(window);
         } else {
             OnKeyChangeCancel(window);
         }
         break;
     case IDC_PROBE_KEY:
-        RunKeyProbe(window);
+        if (!settings) {
+            RunKeyProbe(window);
+        }
         break;
     }
 }
 
-static bool IsListDoubleClick(WPARAM wParam, LPARAM lParam)
+static bool IsListDoubleClick(HWND window, WPARAM wParam, LPARAM lParam)
 {
     const NMHDR* header = reinterpret_cast<const NMHDR*>(lParam);
-    return wParam == IDC_MESSAGE_LIST && header != nullptr && header->code == static_cast<UINT>(NM_DBLCLK);
+    return ProbeMode == NoProbe && window == SettingsWindow && DialogKind == SettingsDialogKind &&
+           wParam == IDC_MESSAGE_LIST && header != nullptr && header->hwndFrom == MessageList &&
+           header->code == static_cast<UINT>(NM_DBLCLK);
 }
 
+// A dialog or popup is initialised once, when it is created: a
+// WM_INITDIALOG sent to one that exists would build its controls again.
+static bool IsKnownWindow(HWND window)
+{
+    return window == SettingsWindow || IsProbePopup(window) ||
+           (InDeviceCombo != nullptr && window == GetParent(InDeviceCombo));
+}
+
+// Every message acts only in the window it is meant for: the commands in the
+// dialog on top that owns the control (OnCommand), the timer in a probe
+// popup, a close request in the dialog on top. Whatever else arrives, from
+// this program or from another, is ignored.
+//
 // Returns FALSE for every message, WM_INITDIALOG included, so the dialog
 // manager never moves the focus on its own: the handlers set it themselves.
 INT_PTR CALLBACK DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
     case WM_INITDIALOG:
-        if (ProbeMode != 0) {
+        if (IsKnownWindow(window)) {
+            break;
+        }
+        if (ProbeMode != NoProbe) {
             InitProbePopup(window);
         } else {
             OnInitDialog(window);
         }
         break;
     case WM_TIMER:
-        EndProbePopup(window);
+        if (IsProbePopup(window) && wParam == PopupTimerId) {
+            EndProbePopup(window);
+        }
         break;
     case WM_CLOSE:
         // Only the window on top acts on a close request. A popup ends only by
@@ -382,12 +449,12 @@ INT_PTR CALLBACK DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         // would leave the probe half done. The settings dialog under the key
         // change dialog waits for it too: closing it then would run the key
         // change dialog's close on it, and it would end still counted as open.
-        if (ProbeMode == 0 && window == SettingsWindow) {
+        if (ProbeMode == NoProbe && window == SettingsWindow) {
             OnClose(window, wParam);
         }
         break;
     case WM_NOTIFY:
-        if (IsListDoubleClick(wParam, lParam)) {
+        if (IsListDoubleClick(window, wParam, lParam)) {
             SendMessageW(window, WM_COMMAND, IDC_CHANGE_KEY, 0);
         }
         break;

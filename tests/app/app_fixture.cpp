@@ -51,6 +51,7 @@ const std::wstring& ApplicationFolder()
 
 bool TakeQuitMessage(WPARAM* exitCode)
 {
+    ExitStarted = false;  // the program goes on as if Exit had not begun
     MSG message;
     if (!PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE))
         return false;

@@ -30,5 +30,6 @@ const std::wstring& StartupErrorBoxText();
 // The folder that serves as current directory.
 const std::wstring& ApplicationFolder();
 // Removes the quit message that Exit and WM_DESTROY post, so that later modal
-// loops of this thread keep running. True and *exitCode when one was queued.
+// loops of this thread keep running, and lets the tray and the menu act again
+// after an Exit. True and *exitCode when one was queued.
 bool TakeQuitMessage(WPARAM* exitCode);

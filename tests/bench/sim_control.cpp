@@ -522,6 +522,11 @@ static std::wstring TestFolder()
 
 std::wstring SimPrepareRunFolder(bool withLibrary)
 {
+    return SimPrepareRunFolder(withLibrary, nullptr);
+}
+
+std::wstring SimPrepareRunFolder(bool withLibrary, const wchar_t* missingExport)
+{
     wchar_t unixPath[MAX_PATH];
     DWORD length = GetEnvironmentVariableW(L"VIREL_EXE", unixPath, MAX_PATH);
     if (length == 0 || length >= MAX_PATH)
@@ -549,8 +554,11 @@ std::wstring SimPrepareRunFolder(bool withLibrary)
     std::wstring bin = TestFolder();
     bool ok = CopyFileW(exe.c_str(), (folder + L"\\Virel.exe").c_str(), FALSE) &&
               CopyFileW((bin + L"\\winmm.dll").c_str(), (folder + L"\\winmm.dll").c_str(), FALSE);
+    std::wstring library = bin + L"\\WinRTMidi.dll";
+    if (missingExport != nullptr)
+        library = bin + L"\\winrtmidi-without-" + missingExport + L"\\WinRTMidi.dll";
     if (ok && withLibrary)
-        ok = CopyFileW((bin + L"\\WinRTMidi.dll").c_str(), (folder + L"\\WinRTMidi.dll").c_str(), FALSE);
+        ok = CopyFileW(library.c_str(), (folder + L"\\WinRTMidi.dll").c_str(), FALSE);
     if (!ok) {
         SimRemoveRunFolder(folder);
         return L"";

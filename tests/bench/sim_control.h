@@ -198,5 +198,8 @@ void SimUnbindWinRtMidi();
 // winmm.dll, plus WinRTMidi.dll when `withLibrary`. Returns the folder's
 // Windows path without a trailing backslash, or an empty string on failure.
 std::wstring SimPrepareRunFolder(bool withLibrary);
+// The same with a WinRTMidi.dll that lacks one export: `missingExport` is
+// winrt_free_midi_in_port, winrt_free_midi_out_port or winrt_get_portwatcher.
+std::wstring SimPrepareRunFolder(bool withLibrary, const wchar_t* missingExport);
 // Removes such a folder with everything in it.
 bool SimRemoveRunFolder(const std::wstring& folder);

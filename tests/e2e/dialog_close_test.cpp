@@ -9,6 +9,7 @@
 
 #include "app/messages.h"
 #include "res/resource.h"
+#include "tests/bench/input_hook.h"
 #include "tests/bench/remote_controls.h"
 #include "tests/bench/sim_control.h"
 #include "tests/e2e/virel_run.h"
@@ -114,6 +115,72 @@ TEST_F(DialogCloseTest, ACloseRequestUnderTheKeyChangeDialogLeavesTheSettingsDia
     EXPECT_EQ(std::vector<HWND>{again}, SettingsDialogs(run));
     PostMessageW(again, WM_SYSCOMMAND, SC_CLOSE, 0);
     ASSERT_TRUE(WaitForWindowGone(again, StepTimeoutMs));
+
+    ASSERT_TRUE(ChooseTrayExit(run.mainWindow, StepTimeoutMs));
+    DWORD code = 1;
+    ASSERT_TRUE(WaitForRunExit(run, &code));
+    EXPECT_EQ(0u, code);
+}
+
+// Commands, timers and close requests that another program (or an
+// accessibility tool) posts to a dialog that is not on top, or to one that
+// has no such control: none acts. Above all the key change dialog's OK, run
+// on the settings dialog under it, would end that one while it still counts
+// as open, and the tray would never open the settings dialog again.
+TEST_F(DialogCloseTest, StrayCommandsActNowhereAndTheTrayStillOpensTheDialogOnce)
+{
+    ASSERT_TRUE(StartInputHook());
+    ASSERT_TRUE(LaunchVirel(JoinPath(folder, L"Virel.exe"), folder, &run));
+    HWND settings = WaitForSettings();
+    ASSERT_NE(nullptr, settings);
+    ASSERT_TRUE(PostButtonCommand(settings, IDC_CHANGE_KEY));
+    WindowQuery query = RunWindowQuery(run, L"#32770", KeyChangeCaption);
+    query.owner = settings;
+    HWND keyChange = WaitForTopWindow(query, StepTimeoutMs);
+    ASSERT_NE(nullptr, keyChange);
+
+    // To the settings dialog under the key change dialog: each of its own
+    // commands and those of the dialog over it; to the key change dialog:
+    // the settings dialog's commands, which it has no control for; to both:
+    // the probe popups' timer.
+    for (int id : {IDC_OK_BUTTON, IDC_CANCEL_BUTTON, IDC_PROBE_KEY, IDC_PROBE_MESSAGE, IDC_CHANGE_KEY})
+        PostMessageW(settings, WM_COMMAND, id, 0);
+    for (int id : {IDC_PROBE_MESSAGE, IDC_CHANGE_KEY})
+        PostMessageW(keyChange, WM_COMMAND, id, 0);
+    PostMessageW(settings, WM_TIMER, 1, 0);
+    PostMessageW(keyChange, WM_TIMER, 1, 0);
+    ASSERT_TRUE(WindowAnswers(run.mainWindow));
+    ASSERT_TRUE(WindowAnswers(keyChange));
+    EXPECT_TRUE(IsWindow(keyChange) && IsWindowVisible(keyChange)) << "the key change dialog acted";
+    EXPECT_TRUE(IsWindow(settings) && IsWindowVisible(settings)) << "the settings dialog acted";
+    EXPECT_EQ(nullptr, FindTopWindow(RunWindowQuery(run, L"#32770", ProgramCaption))) << "a box came";
+
+    PostMessageW(keyChange, WM_SYSCOMMAND, SC_CLOSE, 0);
+    ASSERT_TRUE(WaitForWindowGone(keyChange, StepTimeoutMs));
+    ASSERT_TRUE(IsWindow(settings) && IsWindowEnabled(settings));
+    ClickTrayWhileOpen();
+    EXPECT_EQ(std::vector<HWND>{settings}, SettingsDialogs(run));
+    PostMessageW(settings, WM_SYSCOMMAND, SC_CLOSE, 0);
+    ASSERT_TRUE(WaitForWindowGone(settings, StepTimeoutMs));
+
+    // The tray opens it again, once, and the mapping runs.
+    PostMessageW(run.mainWindow, TrayCallbackMessage, 0, WM_LBUTTONDOWN);
+    HWND again = WaitForSettings();
+    ASSERT_NE(nullptr, again) << "the tray no longer opens the settings dialog";
+    ClickTrayWhileOpen();
+    EXPECT_EQ(std::vector<HWND>{again}, SettingsDialogs(run));
+    PostMessageW(again, WM_SYSCOMMAND, SC_CLOSE, 0);
+    ASSERT_TRUE(WaitForWindowGone(again, StepTimeoutMs));
+    ClearRecordedInput();
+    ASSERT_TRUE(SimSendMidi(SimDeviceAt(SimWinmm, SimIn, 0), {0x90, 60, 100}));
+    ASSERT_TRUE(SimSendMidi(SimDeviceAt(SimWinmm, SimIn, 0), {0x80, 60, 0}));
+    ASSERT_TRUE(SimWaitDelivered(StepTimeoutMs));
+    WaitForRecordedInput(2, StepTimeoutMs);
+    SyncRecordedInput(StepTimeoutMs);
+    std::vector<RecordedInput> events = RecordedInputs();
+    ASSERT_EQ(2u, events.size()) << DescribeRecordedInputs(events);
+    EXPECT_EQ(static_cast<uint32_t>('C'), events[0].vkCode);
+    EXPECT_TRUE(events[1].up);
 
     ASSERT_TRUE(ChooseTrayExit(run.mainWindow, StepTimeoutMs));
     DWORD code = 1;

@@ -7,6 +7,7 @@
 #include <shellapi.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "tests/e2e/virel_run.h"
@@ -27,13 +28,22 @@ protected:
         RemoveFolderTree(folder);
     }
     // Starts Virel.exe; with no MIDI IN device the error box comes first,
-    // then the settings dialog.
-    void StartAndDismissBoxes(VirelRun* run, const std::wstring& where)
+    // then, for a settings file that could not be read, the warning, then
+    // the settings dialog. The boxes' texts, in order, go to *texts; each is
+    // owned by the main window.
+    void StartAndDismissBoxes(VirelRun* run, const std::wstring& where, size_t boxCount = 1,
+                              std::vector<std::wstring>* texts = nullptr)
     {
         ASSERT_TRUE(LaunchVirel(exe, where, run));
-        HWND box = WaitForTopWindow(RunWindowQuery(*run, L"#32770", ProgramCaption), StepTimeoutMs);
-        ASSERT_NE(nullptr, box);
-        PostClose(box);
+        for (size_t i = 0; i < boxCount; i++) {
+            HWND box = WaitForTopWindow(RunWindowQuery(*run, L"#32770", ProgramCaption), StepTimeoutMs);
+            ASSERT_NE(nullptr, box) << "box " << i + 1 << " of " << boxCount << " did not come";
+            EXPECT_EQ(run->mainWindow, GetWindow(box, GW_OWNER));
+            if (texts != nullptr)
+                texts->push_back(ReadMessageBoxText(box));
+            PostClose(box);
+            ASSERT_TRUE(WaitForWindowGone(box, StepTimeoutMs));
+        }
         ASSERT_TRUE(CloseSettingsDialog(*run));
     }
     std::wstring exe;
@@ -127,8 +137,12 @@ TEST_F(ShellTest, ASettingsFileThatCouldNotBeReadAtStartUpIsKeptByExit)
     HANDLE held = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(INVALID_HANDLE_VALUE, held);
-    StartAndDismissBoxes(&first, folder);
+    // The user hears of it at start-up, after the MIDI IN box and before the
+    // settings dialog, not only at Exit.
+    std::vector<std::wstring> texts;
+    StartAndDismissBoxes(&first, folder, 2, &texts);
     CloseHandle(held);
+    EXPECT_EQ((std::vector<std::wstring>{DeviceErrorText, SettingsUnreadableText}), texts);
     ExpectExitToKeepTheFile(first, SettingsKeptText, path, original);
 }
 

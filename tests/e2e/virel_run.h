@@ -29,6 +29,7 @@ extern const wchar_t* const SettingsCaption;     // "Virel の設定"
 extern const wchar_t* const DeviceErrorText;     // ShowDeviceError's two lines
 extern const wchar_t* const SaveFailedText;      // the box of a failed save on Exit
 extern const wchar_t* const SettingsKeptText;    // Exit's box for a file unread at start-up
+extern const wchar_t* const SettingsUnreadableText;  // start-up's warning for that file
 
 // Starts exe with folder as current directory and waits for the main window.
 bool LaunchVirel(const std::wstring& exe, const std::wstring& folder, VirelRun* run);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "midi/device_combos.h"
 #include "midi/midi_ports.h"
 #include "midi/winrt_midi.h"
 #include "tests/bench/remote_controls.h"

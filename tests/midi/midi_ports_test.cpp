@@ -11,6 +11,7 @@
 
 #include "app/main_window.h"
 #include "mapping/input_synthesis.h"
+#include "midi/device_choice.h"
 #include "midi/midi_ports.h"
 #include "midi/winrt_midi.h"
 #include "tests/bench/sim_control.h"
@@ -574,6 +575,72 @@ TEST_F(WinmmPortsTest, EveryWinmmCallFailingInTurn)
         EXPECT_EQ(c.call == SimMidiConnect ? 0 : 1, OpenMidiOutput(0, 0));
         SimClearFailures();
     }
+}
+
+// After a start-up input that failed on the library back end, the output's
+// opening opens the in port it needs the regular way, so that the tooltip
+// names the device that now drives the mapping instead of the failure.
+TEST_F(LibraryPortsTest, AnInPortTheOutputOpensAfreshTellsTheTooltip)
+{
+    Inputs({"Keys"});
+    Outputs({"Synth"});
+    EXPECT_EQ(0, OpenMidiInput(3));
+    EXPECT_EQ(Prefix + ErrorText(MMSYSERR_BADDEVICEID), Status());
+    ASSERT_EQ(1, OpenMidiOutput(0, 0));
+    EXPECT_NE(nullptr, WinRtInPort);
+    EXPECT_EQ(Prefix + L"Keys:OK", Status());
+    EXPECT_EQ(0, OpenInputDevice());
+}
+
+// Start-up with a midiConnect that fails: no output is held while none is
+// committed, so the dialog's "(なし)" and Exit's empty line tell the truth.
+TEST_F(WinmmPortsTest, StartUpHoldsNoOutputItCannotConnect)
+{
+    Inputs({"Keys"});
+    std::vector<SimDeviceId> out = Outputs({"Synth"});
+    SetCommittedDevices(0, 0);
+    SimFailCall(SimMidiConnect, 8);
+    EXPECT_EQ(1, OpenCommittedDevices());
+    EXPECT_EQ(-1, OutDeviceIndex);
+    EXPECT_EQ(nullptr, MidiOutHandle);
+    EXPECT_EQ(0, SimOpenCount(out[0])) << SimLogText();
+    EXPECT_EQ(-1, OpenOutputDevice());
+}
+
+// Each port remembers the device it was opened at, a trial or a probe's
+// included, until it is closed.
+TEST_P(PortsTest, EachPortTellsTheDeviceItWasOpenedAt)
+{
+    Inputs({"A", "B", "C"});
+    Outputs({"X", "Y"});
+    EXPECT_EQ(-1, OpenInputDevice());
+    EXPECT_EQ(-1, OpenOutputDevice());
+    ASSERT_EQ(1, OpenMidiInput(2));
+    EXPECT_EQ(2, OpenInputDevice());
+    ASSERT_EQ(1, OpenMidiOutput(2, 1));
+    EXPECT_EQ(1, OpenOutputDevice());
+    EXPECT_EQ(2, OpenInputDevice());
+    ASSERT_EQ(1, OpenProbeInput(1));
+    EXPECT_EQ(1, OpenInputDevice());
+    EXPECT_EQ(0, OpenMidiInput(7));
+    EXPECT_EQ(-1, OpenInputDevice());
+    ASSERT_EQ(1, OpenMidiOutput(0, -1));
+    EXPECT_EQ(-1, OpenOutputDevice());
+}
+
+// The probe's input replaces the open one through the one closing path, and
+// a winmm input connected for thru is disconnected before it is closed.
+TEST_F(WinmmPortsTest, TheProbeInputClosesTheOpenInputAsEveryOpeningDoes)
+{
+    Inputs({"A", "B"});
+    Outputs({"X"});
+    ASSERT_EQ(1, OpenMidiInput(0));
+    ASSERT_EQ(1, OpenMidiOutput(0, 0));
+    Calls();
+    ASSERT_EQ(1, OpenProbeInput(1));
+    EXPECT_EQ((std::vector<std::string>{"midiDisconnect(0,0)=0", "midiInReset(0)=0", "midiInClose(0)=0",
+                                        "midiInOpen(1)=0", "midiInStart(1)=0"}),
+              Calls());
 }
 
 }  // namespace

@@ -117,7 +117,13 @@ enum SimQuirk : uint32_t {
     // A failed midiInOpen, midiOutOpen, winrt_open_midi_in_port or
     // winrt_open_midi_out_port writes a value that is no handle or port.
     SimQuirkFailedOpenWritesJunk = 1u << 1,
+    // Every count query (midiInGetNumDevs, midiOutGetNumDevs,
+    // winrt_watcher_get_port_count) reports SimHugeDeviceCount devices;
+    // positions beyond the real list answer as a missing device does.
+    SimQuirkHugeDeviceCounts = 1u << 2,
 };
+// The count such a query reports.
+const uint32_t SimHugeDeviceCount = 2000000000u;
 // The value such a failed open writes.
 const uintptr_t SimJunkHandle = 0x5A5A5A50;
 

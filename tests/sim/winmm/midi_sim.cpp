@@ -210,6 +210,8 @@ UINT WINAPI midiInGetNumDevs()
 {
     if (SimTakeFailure(SimMidiInGetNumDevs, 0) != 0)
         return 0;
+    if (SimHasQuirk(SimQuirkHugeDeviceCounts))
+        return SimHugeDeviceCount;
     return static_cast<UINT>(SimDeviceCount(SimWinmm, SimIn));
 }
 
@@ -217,6 +219,8 @@ UINT WINAPI midiOutGetNumDevs()
 {
     if (SimTakeFailure(SimMidiOutGetNumDevs, 0) != 0)
         return 0;
+    if (SimHasQuirk(SimQuirkHugeDeviceCounts))
+        return SimHugeDeviceCount;
     return static_cast<UINT>(SimDeviceCount(SimWinmm, SimOut));
 }
 

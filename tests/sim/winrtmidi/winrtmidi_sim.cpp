@@ -108,6 +108,8 @@ extern "C" uint32_t __cdecl winrt_watcher_get_port_count(WinRtMidiPortWatcherPtr
     Watcher* watcher = LiveWatcher(handle);
     if (watcher == nullptr || SimTakeFailure(SimWinRtWatcherGetPortCount, 0) != 0)
         return 0;
+    if (SimHasQuirk(SimQuirkHugeDeviceCounts))
+        return SimHugeDeviceCount;
     return static_cast<uint32_t>(SimDeviceCount(SimLibrary, watcher->direction));
 }
 

@@ -1,0 +1,360 @@
+// The ports and the device choice of Virel.exe against what a user can meet:
+// a device change while a device is being tried in the settings dialog (or
+// by the message probe), a WinRTMidi.dll that lacks an export it needs, a
+// driver or library that reports billions of devices, and winmm messages
+// whose data bytes are no MIDI data.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/messages.h"
+#include "res/resource.h"
+#include "tests/bench/input_hook.h"
+#include "tests/bench/remote_controls.h"
+#include "tests/bench/sim_control.h"
+#include "tests/e2e/virel_run.h"
+
+namespace {
+
+// Note 60 (entry 188) is mapped to 'C' (67), by the factory mapping and by
+// every settings file these tests write.
+const uint32_t KeyForNote60 = 'C';
+
+class DeviceChoiceTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(SimStartSession());
+        ASSERT_TRUE(StartInputHook());
+    }
+    void TearDown() override
+    {
+        EndRun(&run);
+        if (!folder.empty())
+            SimRemoveRunFolder(folder);
+    }
+    void Prepare(bool withLibrary, const wchar_t* missingExport = nullptr)
+    {
+        folder = SimPrepareRunFolder(withLibrary, missingExport);
+        ASSERT_FALSE(folder.empty());
+    }
+    void WriteSettings(const std::string& text)
+    {
+        ASSERT_TRUE(WriteFileBytes(JoinPath(folder, L"Virel.dat"), text));
+    }
+    HWND Launch(DWORD timeoutMs = StepTimeoutMs)
+    {
+        if (!LaunchVirel(JoinPath(folder, L"Virel.exe"), folder, &run))
+            return nullptr;
+        return WaitForTopWindow(RunWindowQuery(run, L"#32770", SettingsCaption), timeoutMs);
+    }
+    HWND OpenSettings()
+    {
+        PostMessageW(run.mainWindow, TrayCallbackMessage, 0, WM_LBUTTONDOWN);
+        return WaitForTopWindow(RunWindowQuery(run, L"#32770", SettingsCaption), StepTimeoutMs);
+    }
+    // The IN, OUT and message type combo boxes, in creation order.
+    std::vector<HWND> Combos(HWND dialog)
+    {
+        return ChildrenOfClass(dialog, L"ComboBoxEx32");
+    }
+    // A user's choice of an entry: the selection, then the notification.
+    void Choose(HWND dialog, HWND combo, int position)
+    {
+        ASSERT_TRUE(SelectComboPosition(combo, position));
+        ASSERT_TRUE(SendComboSelectionChange(dialog, combo));
+    }
+    void DeviceChange()
+    {
+        DWORD_PTR result = 1;
+        ASSERT_TRUE(SendMessageTimeoutW(run.mainWindow, WM_DEVICECHANGE, 7, 0, SMTO_NORMAL, StepTimeoutMs, &result));
+    }
+    // The dialog hides itself before it reopens the output: the program's
+    // thread answers again only once the button's work is done.
+    void Press(HWND dialog, int button)
+    {
+        ASSERT_TRUE(PostButtonCommand(dialog, button));
+        ASSERT_TRUE(WaitForWindowGone(dialog, StepTimeoutMs));
+        ASSERT_TRUE(WindowAnswers(run.mainWindow, StepTimeoutMs));
+    }
+    // The key events that `messages` on `input` give, once all have arrived.
+    std::vector<RecordedInput> KeysFrom(SimDeviceId input, const std::vector<SimBytes>& messages,
+                                        size_t expected)
+    {
+        ClearRecordedInput();
+        for (const SimBytes& message : messages)
+            EXPECT_TRUE(SimSendMidi(input, message.data(), message.size()));
+        EXPECT_TRUE(SimWaitDelivered(StepTimeoutMs));
+        if (expected > 0)
+            WaitForRecordedInput(expected, StepTimeoutMs);
+        SyncRecordedInput(StepTimeoutMs);
+        return RecordedInputs();
+    }
+    void ExpectNote60PressAndRelease(SimDeviceId input)
+    {
+        std::vector<RecordedInput> events = KeysFrom(input, {{0x90, 60, 100}, {0x80, 60, 0}}, 2);
+        ASSERT_EQ(2u, events.size()) << DescribeRecordedInputs(events);
+        EXPECT_EQ(KeyForNote60, events[0].vkCode);
+        EXPECT_FALSE(events[0].up);
+        EXPECT_EQ(KeyForNote60, events[1].vkCode);
+        EXPECT_TRUE(events[1].up);
+    }
+    void ExitAndReadSettings(std::string* bytes)
+    {
+        ASSERT_TRUE(ChooseTrayExit(run.mainWindow, StepTimeoutMs));
+        DWORD code = 1;
+        ASSERT_TRUE(WaitForRunExit(run, &code));
+        EXPECT_EQ(0u, code);
+        ASSERT_TRUE(ReadFileBytes(JoinPath(folder, L"Virel.dat"), bytes));
+    }
+    std::wstring folder;
+    VirelRun run;
+};
+
+std::string Line(const std::string& text, int number)
+{
+    size_t start = 0;
+    for (int i = 0; i < number; i++) {
+        start = text.find('\n', start);
+        if (start == std::string::npos)
+            return "";
+        start++;
+    }
+    return text.substr(start, text.find('\n', start) - start);
+}
+
+std::string BackEndName(const testing::TestParamInfo<bool>& info)
+{
+    return info.param ? "Library" : "Winmm";
+}
+
+// Inputs A and B, output X, on both back ends (the library's inputs are
+// counted through winmm); A committed, no output.
+struct TrialDevices {
+    SimDeviceId a, b, x;
+};
+
+TrialDevices SetTrialDevices(bool library)
+{
+    std::vector<SimDeviceId> in = SimSetInputs(SimWinmm, {"A", "B"});
+    std::vector<SimDeviceId> out = SimSetOutputs(SimWinmm, {"X"});
+    if (library) {
+        in = SimSetInputs(SimLibrary, {"A", "B"});
+        out = SimSetOutputs(SimLibrary, {"X"});
+    }
+    return {in[0], in[1], out[0]};
+}
+
+class TrialTest : public DeviceChoiceTest, public testing::WithParamInterface<bool> {};
+
+// Devices chosen in the combo boxes are only tried until OK. A device
+// change with nothing plugged in leaves the tried ports where they are (the
+// combo boxes still show them) and commits neither; Cancel goes back to A
+// without thru, and Exit saves A and no output.
+TEST_P(TrialTest, ADeviceChangeCommitsNoDeviceThatIsOnlyTried)
+{
+    TrialDevices devices = SetTrialDevices(GetParam());
+    Prepare(GetParam());
+    WriteSettings("A\n\n188\n0\n67");
+    HWND dialog = Launch();
+    ASSERT_NE(nullptr, dialog);
+    std::vector<HWND> combos = Combos(dialog);
+    ASSERT_EQ(3u, combos.size());
+    Choose(dialog, combos[0], 1);
+    Choose(dialog, combos[1], 1);
+    ASSERT_EQ(1, SimOpenCount(devices.b)) << SimLogText();
+    ASSERT_EQ(1, SimOpenCount(devices.x)) << SimLogText();
+
+    DeviceChange();
+    EXPECT_EQ(1, ComboSelection(combos[0])) << "the IN combo no longer shows the device being tried";
+    EXPECT_EQ(1, ComboSelection(combos[1])) << "the OUT combo no longer shows the device being tried";
+    EXPECT_EQ(1, SimOpenCount(devices.b)) << SimLogText();
+    EXPECT_EQ(1, SimOpenCount(devices.x)) << SimLogText();
+
+    Press(dialog, IDC_CANCEL_BUTTON);
+    EXPECT_EQ(0, SimOpenCount(devices.b)) << SimLogText();
+    EXPECT_EQ(0, SimOpenCount(devices.x)) << "thru stayed on after Cancel\n" << SimLogText();
+    ExpectNote60PressAndRelease(devices.a);
+    EXPECT_TRUE(SimOutputBytes(devices.x).empty());
+
+    std::string bytes;
+    ExitAndReadSettings(&bytes);
+    EXPECT_EQ("A", Line(bytes, 0)) << bytes;
+    EXPECT_EQ("", Line(bytes, 1)) << bytes;
+}
+
+// The message probe opens the device the IN combo shows, B here, which is
+// not committed either: a device change during the probe keeps it so.
+TEST_P(TrialTest, ADeviceChangeDuringTheMessageProbeCommitsNothing)
+{
+    TrialDevices devices = SetTrialDevices(GetParam());
+    Prepare(GetParam());
+    WriteSettings("A\n\n188\n0\n67");
+    HWND dialog = Launch();
+    ASSERT_NE(nullptr, dialog);
+    std::vector<HWND> combos = Combos(dialog);
+    ASSERT_EQ(3u, combos.size());
+    Choose(dialog, combos[0], 1);
+    ASSERT_TRUE(PostButtonCommand(dialog, IDC_PROBE_MESSAGE));
+    // The popup is modal to the settings dialog, which is disabled meanwhile.
+    ASSERT_TRUE(PumpUntil([&] { return !IsWindowEnabled(dialog); }, StepTimeoutMs));
+    DeviceChange();
+    ASSERT_TRUE(SimSendMidi(devices.b, {0xB0, 7, 127}));
+    ASSERT_TRUE(SimWaitDelivered(StepTimeoutMs));
+    // Enabled again once the popups are over: a second one ("not found")
+    // would take the dialog's thread, which then answers no message.
+    ASSERT_TRUE(PumpUntil([&] { return IsWindowEnabled(dialog) && WindowAnswers(dialog, 3000) &&
+                                       IsWindowEnabled(dialog); },
+                          StepTimeoutMs));
+
+    Press(dialog, IDC_CANCEL_BUTTON);
+    EXPECT_EQ(0, SimOpenCount(devices.b)) << SimLogText();
+    ExpectNote60PressAndRelease(devices.a);
+    std::string bytes;
+    ExitAndReadSettings(&bytes);
+    EXPECT_EQ("A", Line(bytes, 0)) << bytes;
+}
+
+INSTANTIATE_TEST_SUITE_P(BothBackEnds, TrialTest, testing::Values(false, true), BackEndName);
+
+// A WinRTMidi.dll without one of the exports the ports need. Whichever is
+// missing, every message gives exactly one key event and one thru, no port
+// is left open that cannot be freed, and "(なし)" stops thru.
+class MissingExportTest : public DeviceChoiceTest, public testing::WithParamInterface<const wchar_t*> {};
+
+// The one input port open across both back ends, 0 when not exactly one.
+SimDeviceId TheOpenPort(const std::vector<SimDeviceId>& devices)
+{
+    SimDeviceId open = 0;
+    int total = 0;
+    for (SimDeviceId device : devices) {
+        int count = SimOpenCount(device);
+        total += count;
+        if (count > 0)
+            open = device;
+    }
+    return total == 1 ? open : 0;
+}
+
+TEST_P(MissingExportTest, EveryMessageGivesOneEventAndOneThru)
+{
+    std::vector<SimDeviceId> in = SimSetInputs(SimWinmm, {"Keys"});
+    std::vector<SimDeviceId> out = SimSetOutputs(SimWinmm, {"Synth"});
+    std::vector<SimDeviceId> libraryIn = SimSetInputs(SimLibrary, {"Keys"});
+    std::vector<SimDeviceId> libraryOut = SimSetOutputs(SimLibrary, {"Synth"});
+    std::vector<SimDeviceId> inputs = {in[0], libraryIn[0]};
+    std::vector<SimDeviceId> outputs = {out[0], libraryOut[0]};
+    Prepare(true, GetParam());
+    WriteSettings("Keys\nSynth\n188\n0\n67");
+    HWND dialog = Launch();
+    ASSERT_NE(nullptr, dialog);
+    // OK reopens both ports; so does every device change (a library port
+    // always, a winmm one when it moved); then OK once more.
+    Press(dialog, IDC_OK_BUTTON);
+    DeviceChange();
+    dialog = OpenSettings();
+    ASSERT_NE(nullptr, dialog);
+    Press(dialog, IDC_OK_BUTTON);
+
+    SimDeviceId input = TheOpenPort(inputs);
+    ASSERT_NE(0u, input) << "not exactly one input port open\n" << SimLogText();
+    SimDeviceId output = TheOpenPort(outputs);
+    ASSERT_NE(0u, output) << "not exactly one output port open\n" << SimLogText();
+    ExpectNote60PressAndRelease(input);
+    EXPECT_EQ((SimBytes{0x90, 60, 100, 0x80, 60, 0}), SimOutputBytes(output));
+
+    // "(なし)" and OK: thru stops, the keys stay.
+    dialog = OpenSettings();
+    ASSERT_NE(nullptr, dialog);
+    Choose(dialog, Combos(dialog)[1], 0);
+    Press(dialog, IDC_OK_BUTTON);
+    SimBytes before = SimOutputBytes(output);
+    ExpectNote60PressAndRelease(TheOpenPort(inputs));
+    EXPECT_EQ(before, SimOutputBytes(output)) << "thru goes on after (なし)";
+
+    std::string bytes;
+    ExitAndReadSettings(&bytes);
+    EXPECT_EQ("", Line(bytes, 1)) << bytes;
+    for (SimDeviceId device : inputs)
+        EXPECT_EQ(0, SimOpenCount(device)) << "a port outlived the program\n" << SimLogText();
+    for (SimDeviceId device : outputs)
+        EXPECT_EQ(0, SimOpenCount(device)) << "a port outlived the program\n" << SimLogText();
+}
+
+INSTANTIATE_TEST_SUITE_P(OneExportMissing, MissingExportTest,
+                         testing::Values(L"winrt_free_midi_in_port", L"winrt_free_midi_out_port",
+                                         L"winrt_get_portwatcher"),
+                         [](const testing::TestParamInfo<const wchar_t*>& info) {
+                             std::wstring name = info.param;
+                             return std::string("Without_") + std::string(name.begin(), name.end());
+                         });
+
+class HugeCountTest : public DeviceChoiceTest, public testing::WithParamInterface<bool> {};
+
+LRESULT ComboCount(HWND combo)
+{
+    DWORD_PTR count = 0;
+    if (!SendMessageTimeoutW(combo, CB_GETCOUNT, 0, 0, SMTO_NORMAL, StepTimeoutMs, &count))
+        return -1;
+    return static_cast<LRESULT>(count);
+}
+
+// A driver or library that reports two billion devices: start-up, the
+// settings file's search for a device that is not there and the combo boxes
+// take the first 256, and the dialog comes as usual.
+TEST_P(HugeCountTest, StartUpTakesABoundedNumberOfDevices)
+{
+    std::vector<SimDeviceId> in = SimSetInputs(SimWinmm, {"Keys"});
+    SimSetOutputs(SimWinmm, {"Synth"});
+    if (GetParam()) {
+        in = SimSetInputs(SimLibrary, {"Keys"});
+        SimSetOutputs(SimLibrary, {"Synth"});
+    }
+    SimSetQuirks(SimQuirkHugeDeviceCounts);
+    Prepare(GetParam());
+    WriteSettings("Gone\nGone too\n188\n0\n67");
+    HWND dialog = Launch(StartTimeoutMs);
+    ASSERT_NE(nullptr, dialog) << "no settings dialog";
+    std::vector<HWND> combos = Combos(dialog);
+    ASSERT_EQ(3u, combos.size());
+    EXPECT_EQ(256, ComboCount(combos[0]));
+    EXPECT_EQ(257, ComboCount(combos[1]));
+    EXPECT_EQ(0, ComboSelection(combos[0]));
+    ExpectNote60PressAndRelease(in[0]);
+    Press(dialog, IDC_CANCEL_BUTTON);
+    std::string bytes;
+    ExitAndReadSettings(&bytes);
+    EXPECT_EQ("Keys", Line(bytes, 0)) << bytes;
+}
+
+INSTANTIATE_TEST_SUITE_P(BothBackEnds, HugeCountTest, testing::Values(false, true), BackEndName);
+
+// winmm delivers what the driver gives. A data byte of 0x80 or more is no
+// MIDI data: such a message goes through thru but drives no key, where it
+// would otherwise land on another entry (CC 0xC0 on note 64's 'G') or past
+// the table.
+TEST_F(DeviceChoiceTest, WinmmMessagesWithADataByteFrom0x80AreNotDecoded)
+{
+    std::vector<SimDeviceId> in = SimSetInputs(SimWinmm, {"Keys"});
+    std::vector<SimDeviceId> out = SimSetOutputs(SimWinmm, {"Synth"});
+    Prepare(false);
+    HWND dialog = Launch();
+    ASSERT_NE(nullptr, dialog);
+    Press(dialog, IDC_CANCEL_BUTTON);
+    const std::vector<SimBytes> messages = {
+        {0xB0, 0xC0, 0x7F}, {0xB3, 0x40, 0x80}, {0x90, 0x80, 0x64}, {0x9F, 0xFF, 0x7F}, {0x80, 0x81, 0x00},
+    };
+    std::vector<RecordedInput> events = KeysFrom(in[0], messages, 0);
+    EXPECT_TRUE(events.empty()) << DescribeRecordedInputs(events);
+    SimBytes thru;
+    for (const SimBytes& message : messages)
+        thru.insert(thru.end(), message.begin(), message.end());
+    EXPECT_EQ(thru, SimOutputBytes(out[0]));
+    ExpectNote60PressAndRelease(in[0]);
+    std::string bytes;
+    ExitAndReadSettings(&bytes);
+}
+
+}  // namespace
