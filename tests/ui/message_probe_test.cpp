@@ -63,8 +63,11 @@ ProbeView RunProbe(HWND dialog, const std::function<void(HWND popup)>& whileUp)
         if (whileUp)
             whileUp(popup);
     });
-    if (!view.first.found)
+    if (!view.first.found) {
+        // A popup that came too late for the wait must not stay up for good.
+        EndHeldPopups();
         return view;
+    }
     EXPECT_TRUE(WaitUntil([&] { return ProbeMode == 0 || FindPopup(dialog) != nullptr; }));
     if (ProbeMode != 0)
         view.second = WatchHeldPopup(dialog, [&](HWND second) { view.secondText = TextOf(GetWindow(second, GW_CHILD)); });
