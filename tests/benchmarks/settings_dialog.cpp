@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "app/messages.h"
+#include "res/resource.h"
 #include "tests/bench/benchmark.h"
 #include "tests/bench/remote_controls.h"
 #include "tests/bench/sim_control.h"
@@ -137,7 +139,7 @@ int main()
     std::vector<double> virelMs, bareMs;
     for (int i = 0; i < Openings; i++) {
         double start = NowMs();
-        PostMessageW(mainWindow, WM_APP + 100, 0, WM_LBUTTONDOWN);
+        PostMessageW(mainWindow, TrayCallbackMessage, 0, WM_LBUTTONDOWN);
         dialog = WaitVisible(settings);
         double shown = NowMs();
         // Visible means built: the list is filled in WM_INITDIALOG, before
@@ -174,7 +176,7 @@ int main()
            "(min %.1f, max %.1f), dialog of the same size without controls %.1f ms, ratio %.2f\n",
            Openings, virel, virelMs.front(), virelMs.back(), peer, virel / peer);
 
-    PostMessageW(mainWindow, WM_COMMAND, 40001, 0);  // Exit
+    PostMessageW(mainWindow, WM_COMMAND, IDM_EXIT, 0);
     if (!WaitForProcessExit(process, 10000, nullptr))
         fprintf(stderr, "Virel.exe did not end by itself; ended\n");
     EndProcess(&process);
