@@ -12,6 +12,7 @@ tables, ``` blocks, **bold**, `code`. Lines between <!-- only-md --> and
 Usage: tools/guide.py            writes both copies
        tools/guide.py --check    exits 1, showing the difference, when a copy
                                  is not what the source makes
+       (either with --root DIR last: the tree at DIR instead of this one)
 """
 import difflib
 import pathlib
@@ -20,6 +21,9 @@ import sys
 import unicodedata
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
+if len(sys.argv) > 2 and sys.argv[-2] == "--root":  # a copy of the tree, for the checker's own test
+    ROOT = pathlib.Path(sys.argv[-1]).resolve()
+    del sys.argv[-2:]
 SOURCE = ROOT / "docs" / "guide-ja.md"
 README = ROOT / "README.md"
 TEXT = ROOT / "docs" / "README-ja.txt"
