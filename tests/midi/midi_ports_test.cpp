@@ -436,18 +436,33 @@ TEST_F(LibraryPortsTest, SwappingOutputsUnderAFloodNeverSendsToAFreedPort)
     for (size_t i = 0; i < count; i++)
         messages.insert(messages.end(), {0xB0, static_cast<uint8_t>(i % 128), 64});
     ASSERT_TRUE(SimSendMidiBurst(in[0], messages.data(), 3, count));
+    // The swaps start once the burst is arriving.
+    ASSERT_TRUE(SimWaitForRecords(SimRecWinRtInData, 1));
     for (int i = 0; i < 40; i++) {
         ASSERT_EQ(1, OpenMidiOutput(0, i % 2));
     }
     ASSERT_TRUE(SimWaitDelivered());
-    size_t sent = 0;
-    for (const SimRecord& record : SimLog()) {
+    ASSERT_FALSE(SimLogOverflowed());
+    size_t sent = 0, swaps = 0, deliveredBetweenSwaps = 0, deliveredAfterSwaps = 0, swapsSeen = 0;
+    std::vector<SimRecord> log = SimLog();
+    for (const SimRecord& record : log)
+        swaps += record.kind == SimRecWinRtFreeOutPort;
+    for (const SimRecord& record : log) {
         if (record.kind == SimRecWinRtSend) {
             ASSERT_EQ(0, record.result) << SimRecordText(record);
             sent++;
+        } else if (record.kind == SimRecWinRtFreeOutPort) {
+            swapsSeen++;
+        } else if (record.kind == SimRecWinRtInData && swapsSeen > 0) {
+            (swapsSeen < swaps ? deliveredBetweenSwaps : deliveredAfterSwaps)++;
         }
     }
+    EXPECT_EQ(40u, swaps);
     EXPECT_GT(sent, 0u);
+    // The log proves the overlap: messages reached the callback after the
+    // first output was freed and before the last one was.
+    EXPECT_GT(deliveredBetweenSwaps, 0u) << "the burst did not overlap the swaps (" << deliveredAfterSwaps
+                                         << " messages came after them)";
 }
 
 // A library without winrt_free_midi_in_port cannot stop an in port's
