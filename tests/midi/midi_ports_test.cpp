@@ -435,16 +435,18 @@ TEST_F(LibraryPortsTest, SwappingOutputsUnderAFloodNeverSendsToAFreedPort)
     ASSERT_EQ(1, OpenMidiOutput(0, 0));
     // A freed in port drops what arrives meanwhile, so one burst would be gone
     // by the first swap: the input keeps coming, in bursts of 1,000 from a
-    // thread of its own, until the swaps are done (at most 150,000 messages,
-    // which the log holds). The swaps go on until at least 40 are made and a
-    // message has reached the callback since the first, then make one more.
+    // thread of its own, until the swaps are done or the log holds 300,000
+    // records (it holds 524,288). The swaps go on until at least 40 are made
+    // and a message has reached the callback since the first, then make one more.
     const size_t chunk = 1000;
     SimBytes messages;
     for (size_t i = 0; i < chunk; i++)
         messages.insert(messages.end(), {0xB0, static_cast<uint8_t>(i % 128), 64});
     std::atomic<bool> swapping{true}, queued{true};
     std::thread input([&] {
-        for (int round = 0; round < 150 && swapping; round++) {
+        for (int round = 0; swapping; round++) {
+            if (round % 10 == 9 && SimLog().size() >= 300000)
+                return;
             if (!SimSendMidiBurst(in[0], messages.data(), 3, chunk)) {
                 queued = false;
                 return;
