@@ -63,7 +63,7 @@ static bool WaitDestroyed(HWND window)
     return true;
 }
 
-// ---- the peer: a dialog of the same size without controls ----
+// ---- the first peer: a dialog of the same size without controls ----
 
 // A DLGTEMPLATE in memory: the styles of Virel's template 106 and the size
 // of its settings dialog (604 x 377 pixels, about 402 x 236 dialog units).
