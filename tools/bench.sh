@@ -98,6 +98,13 @@ if figures "start-up to the settings dialog shown" \
     row "start-up to the settings dialog shown (median of ${fig[0]})" "${fig[1]} ms" "minimal dialog program ${fig[2]} ms" "${fig[3]}"
     goal "start-up to the settings dialog shown against the minimal dialog program" "${fig[3]}" 1.5
 fi
+if figures "start-up against a program doing the same start-up work" \
+    "^start to dialog shown against a program doing the same start-up work, median of ([0-9]+) runs: Virel $number ms, that program $number ms, ratio $number \\(goal <= 1.10\\); its hidden main window exists after $number ms.*" \
+    '\1 \2 \3 \4 \5'; then
+    row "start-up to the settings dialog shown (median of ${fig[0]}), against a program in plain code doing the same start-up work (Common Controls 6 through a manifest, a hidden window, a tray icon, then a dialog with the same controls; its hidden window exists after ${fig[4]} ms)" \
+        "${fig[1]} ms" "same start-up work ${fig[2]} ms" "${fig[3]}"
+    goal "start-up to the settings dialog shown against a program doing the same start-up work" "${fig[3]}" 1.10
+fi
 if figures "start-up steps" \
     "^start-up steps: Virel's hidden main window exists after $number ms \(median\), its settings dialog shows $number ms later.*" '\1 \2'; then
     row "start-up: Virel's hidden main window exists / the settings dialog shows after it" "${fig[0]} ms / ${fig[1]} ms" "" ""
@@ -123,6 +130,16 @@ if figures "opening the settings dialog" \
         "dialog of the same size without controls ${fig[4]} ms" "${fig[5]}"
     goal "opening the settings dialog against a dialog of the same size without controls" "${fig[5]}" 2.0
 fi
+
+for dialog in "settings dialog" "key change dialog"; do
+    if figures "opening the $dialog against a dialog with the same controls" \
+        "^$dialog[:a-z0-9 ]*, against a dialog with the same controls, median of ([0-9]+) openings: Virel $number ms \\(min $number, max $number\\), dialog with the same controls $number ms, ratio $number.*" \
+        '\1 \2 \3 \4 \5 \6'; then
+        row "opening the $dialog (median of ${fig[0]}; ${fig[2]} to ${fig[3]} ms), against a dialog in plain code with the same controls made in the same order" \
+            "${fig[1]} ms" "same controls ${fig[4]} ms" "${fig[5]}"
+        goal "opening the $dialog against a dialog with the same controls" "${fig[5]}" 1.10
+    fi
+done
 
 if figures "first loads of the system DLLs" \
     "^dll loads: first loads in a fresh process with Virel's manifest, median of ([0-9]+) processes: gdi32.dll $number ms, user32.dll $number ms, comctl32.dll $number ms, uxtheme.dll $number ms, winmm.dll $number ms, shell32.dll $number ms; together $number ms.*" \

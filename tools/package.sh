@@ -40,6 +40,12 @@ if [ "$(head -c 3 "$readme" | od -An -tx1 | tr -d ' ')" != efbbbf ] ||
     exit 1
 fi
 
+# The shipped text is made from docs/guide-ja.md; a copy out of step is not shipped.
+python3 "$root/tools/guide.py" --check >/dev/null || {
+    echo "package: docs/README-ja.txt is not what tools/guide.py makes from docs/guide-ja.md" >&2
+    exit 1
+}
+
 epoch=${SOURCE_DATE_EPOCH:-$(git -C "$root" log -1 --format=%ct)}
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Regenerates the screenshots in docs/: the settings dialog for controllers and
-# for notes, the key change dialog, both probe popups, the MIDI IN error box and
-# the tray menu, as Virel shows them under Wine (Japanese locale, Noto CJK) on
+# for notes, the key change dialog, both probe popups, the MIDI IN error box,
+# the tray icon with its menu and with its tooltip (a device open, a device
+# held by another program), as Virel shows them under Wine (Japanese locale, Noto CJK) on
 # a virtual display. It runs the test that is left out of the regular run
 # (DISABLED_Screenshots in test_ui.exe), which cuts each picture out of the
 # screen with ImageMagick's import. Wine draws the tray menu too narrow for its

@@ -2,13 +2,14 @@
 # Installs what building and testing Virel needs on Debian 12, once: the
 # MinGW-w64 cross compilers, Wine (64- and 32-bit), a virtual X display,
 # Japanese fonts and locale, ImageMagick, GoogleTest's source, and clang with
-# its sanitizer and libFuzzer runtimes and zip for the fuzzers and the package.
+# its sanitizer and libFuzzer runtimes and zip for the fuzzers and the package,
+# and python3 for tools/guide.py.
 # Quick when everything is already there.
 set -euo pipefail
 
 packages=(cmake make g++ g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix mingw-w64-tools
           wine wine64 wine32:i386 xvfb x11-utils fonts-noto-cjk locales imagemagick googletest
-          clang libclang-rt-14-dev zip)
+          clang libclang-rt-14-dev zip python3)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -19,6 +19,7 @@
 #include "tests/bench/sim_control.h"
 #include "tests/bench/virel_process.h"
 #include "tests/bench/window_watch.h"
+#include "tests/factory_mapping.h"
 #include "ui/settings_dialog.h"
 
 class MainWindowTest : public testing::Test {
@@ -201,19 +202,6 @@ TEST_F(MainWindowTest, UnknownCommandsAndDeviceEventsReturnZeroAndDoNothing)
     EXPECT_FALSE(FileExists(SettingsFilePath()));
 }
 
-// The mapping lines of the file that Exit writes after a start without one.
-static std::string FactoryMappingLines()
-{
-    std::string lines = "\n64\n0\n16";
-    for (int note = 48; note <= 83; note++) {
-        int key = note <= 57 ? '0' + (note - 48) : 'A' + (note - 58);
-        char entry[32];
-        snprintf(entry, sizeof entry, "\n%d\n0\n%d", 128 + note, key);
-        lines += entry;
-    }
-    return lines;
-}
-
 TEST_F(MainWindowTest, ExitWritesTheSettingsFileAndPostsQuit)
 {
     std::wstring path = SettingsFilePath();
@@ -229,7 +217,7 @@ TEST_F(MainWindowTest, ExitWritesTheSettingsFileAndPostsQuit)
     EXPECT_EQ(0u, code);
     std::string bytes;
     ASSERT_TRUE(ReadFileBytes(path, &bytes));
-    EXPECT_EQ("Keys In\nSynth Out" + FactoryMappingLines(), bytes);
+    EXPECT_EQ("Keys In\nSynth Out" + FactoryMappingFileLines(), bytes);
     // The window stays, with its fonts: only the loop ends.
     EXPECT_TRUE(IsWindow(window));
     EXPECT_NE(nullptr, NormalFont);

@@ -1,15 +1,28 @@
-// Benchmark of opening the settings dialog, run by tools/bench.sh: the time
-// from a click on the tray icon (TrayCallbackMessage posted to the running
-// Virel.exe) until the dialog is on the screen with its list of 128 rows
-// filled, over many openings, against the same measurement for a dialog of
-// the same size that holds no controls (shown by a thread of this process on
-// a posted message), side by side in the same run. Prints the medians and
-// their ratio, and the spread.
+// Benchmark of opening the settings dialog and the key change dialog, run by
+// tools/bench.sh: the time from a click on the tray icon (TrayCallbackMessage
+// posted to the running Virel.exe) until the settings dialog is on the
+// screen with its list of 128 rows filled, and from the command of its
+// "キーを変更する(&K)" button (posted to it) until the key change dialog is
+// on the screen with its 256 keys, over many openings. Two peers, measured
+// side by side in the same run:
+// - a dialog of the same size without controls, shown by a thread of this
+//   process on a posted message (for the settings dialog only);
+// - same_controls.exe, a separate process in plain code that makes the same
+//   controls in the same order in both dialogs and opens them on the same
+//   posted messages. Its controls cost what Virel's controls cost, so the
+//   ratio against it is what Virel's own code adds.
+// Prints the medians and their ratios, and the spread.
+//
+// Both dialogs are measured in the real Virel.exe, opened from outside as
+// the user opens them, because the peer is a process of its own opened the
+// same way; tests/benchmarks/dialog_steps.cpp splits the same openings into
+// steps inside the bench's process.
 //
 // Virel runs from a folder of its own with one simulated MIDI IN and one
-// MIDI OUT device, so that no error box comes in the way. The dialog is
-// closed with its close box between openings; the openings of the two
-// alternate, so that drift of the machine falls on both alike.
+// MIDI OUT device, so that no error box comes in the way. The dialogs are
+// closed with their close boxes between openings; the openings of the three
+// take turns in a rotating order, so that drift of the machine falls on all
+// alike.
 #include <windows.h>
 #include <commctrl.h>
 
@@ -20,6 +33,7 @@
 
 #include "app/messages.h"
 #include "res/resource.h"
+#include "tests/benchmarks/same_controls/same_controls.h"
 #include "tests/bench/benchmark.h"
 #include "tests/bench/remote_controls.h"
 #include "tests/bench/sim_control.h"
@@ -29,6 +43,9 @@
 static const int Openings = 31;
 static const DWORD TimeoutMs = 20000;
 static const UINT OpenBareDialog = WM_APP + 1;
+// The peer is driven by the very messages that drive Virel.
+static_assert(PeerTrayMessage == TrayCallbackMessage && PeerChangeKeyCommand == IDC_CHANGE_KEY &&
+              PeerExitCommand == IDM_EXIT);
 
 static HWND WaitVisible(const WindowQuery& query)
 {
@@ -46,7 +63,7 @@ static bool WaitDestroyed(HWND window)
     return true;
 }
 
-// ---- the peer: a dialog of the same size without controls ----
+// ---- the first peer: a dialog of the same size without controls ----
 
 // A DLGTEMPLATE in memory: the styles of Virel's template 106 and the size
 // of its settings dialog (604 x 377 pixels, about 402 x 236 dialog units).
@@ -102,84 +119,170 @@ static bool ListFilled(HWND dialog)
            ReadListCellText(lists[0], 127, 1, &key) && !first.empty() && !last.empty() && !key.empty();
 }
 
-int main()
-{
-    std::wstring folder = PrepareBenchRunFolder();
-    if (folder.empty())
-        return 1;
+// A program whose two dialogs are opened and timed: Virel.exe or the peer.
+struct Program {
+    const char* name;
     VirelProcess process;
-    if (!StartProcessIn(JoinPath(folder, L"Virel.exe"), folder, &process)) {
-        fprintf(stderr, "cannot start Virel.exe\n");
-        return 1;
-    }
-    HWND mainWindow = WaitForVirelMainWindow(process.processId, TimeoutMs);
-    WindowQuery settings;
-    settings.className = L"#32770";
-    settings.caption = L"Virel の設定";
-    settings.processId = process.processId;
-    // The dialog that opens at start-up is the first opening, not measured.
-    HWND dialog = mainWindow != nullptr ? WaitVisible(settings) : nullptr;
-    if (dialog == nullptr || !ListFilled(dialog)) {
-        fprintf(stderr, "Virel.exe: no settings dialog with its list filled\n");
-        EndProcess(&process);
-        return 1;
-    }
-    PostClose(dialog);
-    WaitDestroyed(dialog);
+    HWND mainWindow = nullptr;
+    const wchar_t* settingsCaption;
+    const wchar_t* keyChangeCaption;
+    std::vector<double> settingsMs, keyChangeMs;
+};
 
-    DWORD bareThreadId = 0;
-    BareQueueReady = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    HANDLE bareThread = CreateThread(nullptr, 0, BareDialogThread, nullptr, 0, &bareThreadId);
+static WindowQuery SettingsQuery(const Program& program)
+{
+    WindowQuery query;
+    query.className = L"#32770";
+    query.caption = program.settingsCaption;
+    query.processId = program.process.processId;
+    return query;
+}
+
+// The key change dialog's key combo box holds all 256 keys.
+static bool KeysFilled(HWND dialog)
+{
+    std::vector<HWND> combos = ChildrenOfClass(dialog, WC_COMBOBOXEXW);
+    return !combos.empty() && SendMessageW(combos[0], CB_GETCOUNT, 0, 0) == 256;
+}
+
+// The settings dialog from a tray click, then the key change dialog from its
+// command, each timed until it is visible and checked (not timed) to be
+// filled; then both closed.
+static bool OpenBoth(Program* program, bool timed)
+{
+    double start = NowMs();
+    PostMessageW(program->mainWindow, TrayCallbackMessage, 0, WM_LBUTTONDOWN);
+    HWND settings = WaitVisible(SettingsQuery(*program));
+    double shown = NowMs();
+    // Visible means built: the list is filled in WM_INITDIALOG, before the
+    // dialog is first shown.
+    if (settings == nullptr || !ListFilled(settings)) {
+        fprintf(stderr, "%s: no filled settings dialog\n", program->name);
+        return false;
+    }
+    if (timed)
+        program->settingsMs.push_back(shown - start);
+    Sleep(50);  // its first paint, as a user's click would come after it
+    WindowQuery keyChangeQuery = SettingsQuery(*program);
+    keyChangeQuery.caption = program->keyChangeCaption;
+    keyChangeQuery.owner = settings;
+    start = NowMs();
+    PostMessageW(settings, WM_COMMAND, IDC_CHANGE_KEY, 0);
+    HWND keyChange = WaitVisible(keyChangeQuery);
+    shown = NowMs();
+    if (keyChange == nullptr || !KeysFilled(keyChange)) {
+        fprintf(stderr, "%s: no key change dialog with its 256 keys\n", program->name);
+        return false;
+    }
+    if (timed)
+        program->keyChangeMs.push_back(shown - start);
+    PostClose(keyChange);
+    WaitDestroyed(keyChange);
+    PostClose(settings);
+    return WaitDestroyed(settings);
+}
+
+static bool OpenBare(DWORD bareThreadId, std::vector<double>* bareMs)
+{
     WindowQuery bare;
     bare.className = L"#32770";
     bare.caption = L"Bench dialog";
     bare.processId = GetCurrentProcessId();
+    double start = NowMs();
+    PostThreadMessageW(bareThreadId, OpenBareDialog, 0, 0);
+    HWND peer = WaitVisible(bare);
+    double shown = NowMs();
+    if (peer == nullptr) {
+        fprintf(stderr, "the bare dialog did not open\n");
+        return false;
+    }
+    bareMs->push_back(shown - start);
+    PostClose(peer);
+    return WaitDestroyed(peer);
+}
+
+// Started from a folder of its own, until its hidden main window exists; the
+// dialog it opens by itself at start is the first opening, not timed.
+static bool StartProgram(Program* program, const std::wstring& exe, const std::wstring& folder,
+                         const wchar_t* mainClass)
+{
+    if (!StartProcessIn(exe, folder, &program->process)) {
+        fprintf(stderr, "cannot start %s\n", program->name);
+        return false;
+    }
+    WindowQuery main;
+    main.className = mainClass;
+    main.processId = program->process.processId;
+    main.visibleOnly = false;
+    program->mainWindow = WaitForWindowFinely(main, TimeoutMs);
+    HWND first = program->mainWindow != nullptr ? WaitVisible(SettingsQuery(*program)) : nullptr;
+    if (first == nullptr) {
+        fprintf(stderr, "%s: no settings dialog at start\n", program->name);
+        return false;
+    }
+    PostClose(first);
+    return WaitDestroyed(first);
+}
+
+static void EndProgram(Program* program)
+{
+    if (program->mainWindow != nullptr)
+        PostMessageW(program->mainWindow, WM_COMMAND, IDM_EXIT, 0);
+    if (!WaitForProcessExit(program->process, 10000, nullptr))
+        fprintf(stderr, "%s did not end by itself; ended\n", program->name);
+    EndProcess(&program->process);
+}
+
+static void PrintSpread(const char* what, const char* peerName, int openings, std::vector<double> virel,
+                        const std::vector<double>& peer)
+{
+    double v = Median(virel), p = Median(peer);
+    std::sort(virel.begin(), virel.end());
+    printf("%s, median of %d openings: Virel %.1f ms (min %.1f, max %.1f), %s %.1f ms, ratio %.2f\n", what, openings,
+           v, virel.front(), virel.back(), peerName, p, v / p);
+}
+
+int main()
+{
+    std::wstring folder = PrepareBenchRunFolder();
+    std::wstring peerFolder = MakeTempFolder(L"virel-bench-same-controls");
+    if (folder.empty() || peerFolder.empty())
+        return 1;
+    Program virel = {"Virel.exe", {}, nullptr, L"Virel の設定", L"キーの変更", {}, {}};
+    Program peer = {"same_controls.exe", {}, nullptr, PeerSettingsCaption, PeerKeyChangeCaption, {}, {}};
+    bool started = StartProgram(&virel, JoinPath(folder, L"Virel.exe"), folder, L"Virel v2.2") &&
+                   StartProgram(&peer, BesideThisExe(L"same_controls.exe"), peerFolder, PeerWindowClass);
+
+    DWORD bareThreadId = 0;
+    BareQueueReady = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE bareThread = CreateThread(nullptr, 0, BareDialogThread, nullptr, 0, &bareThreadId);
     WaitForSingleObject(BareQueueReady, 5000);
 
-    std::vector<double> virelMs, bareMs;
-    for (int i = 0; i < Openings; i++) {
-        double start = NowMs();
-        PostMessageW(mainWindow, TrayCallbackMessage, 0, WM_LBUTTONDOWN);
-        dialog = WaitVisible(settings);
-        double shown = NowMs();
-        // Visible means built: the list is filled in WM_INITDIALOG, before
-        // the dialog is first shown. Checked, not timed.
-        if (dialog == nullptr || !ListFilled(dialog)) {
-            fprintf(stderr, "Virel.exe: opening %d gave no filled settings dialog\n", i + 1);
-            EndProcess(&process);
-            return 1;
+    // One untimed round first: neither key change dialog has been opened yet.
+    bool ok = started && OpenBoth(&virel, false) && OpenBoth(&peer, false);
+    std::vector<double> bareMs;
+    for (int i = 0; ok && i < Openings; i++) {
+        // The three take turns, each round starting one further on.
+        for (int step = 0; ok && step < 3; step++) {
+            int which = (i + step) % 3;
+            ok = which == 0 ? OpenBoth(&virel, true) : which == 1 ? OpenBare(bareThreadId, &bareMs) : OpenBoth(&peer, true);
         }
-        virelMs.push_back(shown - start);
-        PostClose(dialog);
-        WaitDestroyed(dialog);
-
-        start = NowMs();
-        PostThreadMessageW(bareThreadId, OpenBareDialog, 0, 0);
-        HWND peer = WaitVisible(bare);
-        shown = NowMs();
-        if (peer == nullptr) {
-            fprintf(stderr, "the bare dialog did not open\n");
-            EndProcess(&process);
-            return 1;
-        }
-        bareMs.push_back(shown - start);
-        PostClose(peer);
-        WaitDestroyed(peer);
     }
     PostThreadMessageW(bareThreadId, WM_QUIT, 0, 0);
     WaitForSingleObject(bareThread, 5000);
     CloseHandle(bareThread);
+    EndProgram(&virel);
+    EndProgram(&peer);
+    if (!ok)
+        return 1;
 
-    double virel = Median(virelMs), peer = Median(bareMs);
-    std::sort(virelMs.begin(), virelMs.end());
-    printf("settings dialog: click to dialog shown with 128 rows filled, median of %d openings: Virel %.1f ms "
-           "(min %.1f, max %.1f), dialog of the same size without controls %.1f ms, ratio %.2f\n",
-           Openings, virel, virelMs.front(), virelMs.back(), peer, virel / peer);
-
-    PostMessageW(mainWindow, WM_COMMAND, IDM_EXIT, 0);
-    if (!WaitForProcessExit(process, 10000, nullptr))
-        fprintf(stderr, "Virel.exe did not end by itself; ended\n");
-    EndProcess(&process);
+    PrintSpread("settings dialog: click to dialog shown with 128 rows filled", "dialog of the same size without controls",
+                Openings, virel.settingsMs, bareMs);
+    PrintSpread("settings dialog: click to dialog shown with 128 rows filled, against a dialog with the same controls",
+                "dialog with the same controls", Openings, virel.settingsMs, peer.settingsMs);
+    PrintSpread("key change dialog: command to dialog shown with 256 keys, against a dialog with the same controls",
+                "dialog with the same controls", Openings, virel.keyChangeMs, peer.keyChangeMs);
     SimRemoveRunFolder(folder);
+    RemoveFolderTree(peerFolder);
     return 0;
 }

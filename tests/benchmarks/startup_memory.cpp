@@ -13,12 +13,16 @@
 // japanese_dialog.exe, with a Japanese title and one Japanese static text in
 // the font of Virel's controls, so that the ratio against it is Virel's own
 // share. Goal: Virel / Japanese text dialog <= 1.25.
+// A third peer for the time: same_controls.exe, a program in plain code
+// doing the same start-up work as Virel (Common Controls 6 through the
+// manifest, a hidden main window, a tray icon, then a settings dialog with
+// the same controls). Goal: Virel / that program <= 1.10.
 //
 // Virel runs from a folder of its own with the device simulators beside it,
 // one MIDI IN and one MIDI OUT device plugged in, so that no error box comes
 // before the settings dialog. Each peer runs from a copy in a folder of its
-// own, whose unique name finds its Wine process for /proc. Runs alternate
-// between the three programs and the medians are reported.
+// own, whose unique name finds its Wine process for /proc. Runs take turns
+// between the four programs and the medians are reported.
 #include <windows.h>
 #include <psapi.h>
 
@@ -27,6 +31,8 @@
 #include <string>
 #include <vector>
 
+#include "res/resource.h"
+#include "tests/benchmarks/same_controls/same_controls.h"
 #include "tests/bench/benchmark.h"
 #include "tests/bench/sim_control.h"
 #include "tests/bench/virel_process.h"
@@ -38,7 +44,7 @@ static const DWORD StartTimeoutMs = 30000;
 
 struct Sample {
     double startMs = -1;
-    double mainWindowMs = -1;  // Virel only: until its hidden main window exists
+    double mainWindowMs = -1;  // tray programs only: until the hidden main window exists
     double workingSetKiB = -1;
     double anonymousKiB = -1;
 };
@@ -48,25 +54,26 @@ struct Program {
     std::wstring exe;
     std::wstring folder;
     const wchar_t* caption;
-    bool isVirel;
+    const wchar_t* mainClass;  // a tray program's hidden window, which ends it; null for a dialog program
     std::vector<Sample> samples;
 };
 
 // Polls finely: a coarse poll would add its own period to every figure. For
-// Virel it also notes when the hidden main window first exists.
-static HWND WaitForDialogOf(DWORD processId, const wchar_t* caption, bool isVirel, double start, Sample* sample)
+// a tray program it also notes when the hidden main window first exists.
+static HWND WaitForDialogOf(DWORD processId, const wchar_t* caption, const wchar_t* mainClass, double start,
+                            Sample* sample)
 {
     WindowQuery query;
     query.className = L"#32770";
     query.caption = caption;
     query.processId = processId;
     WindowQuery main;
-    main.className = L"Virel v2.2";
+    main.className = mainClass;
     main.processId = processId;
     main.visibleOnly = false;
     DWORD begin = GetTickCount();
     while (GetTickCount() - begin < StartTimeoutMs) {
-        if (isVirel && sample->mainWindowMs < 0 && FindTopWindow(main) != nullptr)
+        if (mainClass != nullptr && sample->mainWindowMs < 0 && FindTopWindow(main) != nullptr)
             sample->mainWindowMs = NowMs() - start;
         HWND dialog = FindTopWindow(query);
         if (dialog != nullptr)
@@ -103,17 +110,21 @@ static bool RunOnce(Program* program)
     double start = NowMs();
     if (!StartProcessIn(program->exe, program->folder, &process))
         return false;
-    HWND dialog = WaitForDialogOf(process.processId, program->caption, program->isVirel, start, &sample);
+    HWND dialog = WaitForDialogOf(process.processId, program->caption, program->mainClass, start, &sample);
     double shown = NowMs();
     bool ok = dialog != nullptr;
     if (ok) {
         sample.startMs = shown - start;
         ok = ReadIdleMemory(process, program->folder, &sample);
     }
-    if (program->isVirel) {
-        HWND mainWindow = WaitForVirelMainWindow(process.processId, 1000);
+    if (program->mainClass != nullptr) {
+        WindowQuery main;
+        main.className = program->mainClass;
+        main.processId = process.processId;
+        main.visibleOnly = false;
+        HWND mainWindow = WaitForWindowFinely(main, 1000);
         if (mainWindow != nullptr)
-            PostMessageW(mainWindow, WM_COMMAND, 40001, 0);  // Exit
+            PostMessageW(mainWindow, WM_COMMAND, IDM_EXIT, 0);
     } else if (dialog != nullptr) {
         PostClose(dialog);
     }
@@ -144,23 +155,25 @@ static bool PreparePeer(const wchar_t* exeName, const wchar_t* folderPrefix, Pro
 
 int main()
 {
-    Program virel = {"Virel.exe", L"", PrepareBenchRunFolder(), L"Virel の設定", true, {}};
+    Program virel = {"Virel.exe", L"", PrepareBenchRunFolder(), L"Virel の設定", L"Virel v2.2", {}};
     if (virel.folder.empty())
         return 1;
     virel.exe = JoinPath(virel.folder, L"Virel.exe");
-    Program minimal = {"minimal_dialog.exe", L"", L"", L"Minimal dialog", false, {}};
-    Program japanese = {"japanese_dialog.exe", L"", L"", L"日本語のダイアログ", false, {}};
+    Program minimal = {"minimal_dialog.exe", L"", L"", L"Minimal dialog", nullptr, {}};
+    Program japanese = {"japanese_dialog.exe", L"", L"", L"日本語のダイアログ", nullptr, {}};
+    Program same = {"same_controls.exe", L"", L"", PeerSettingsCaption, PeerWindowClass, {}};
     if (!PreparePeer(L"minimal_dialog.exe", L"virel-bench-minimal", &minimal) ||
-        !PreparePeer(L"japanese_dialog.exe", L"virel-bench-japanese", &japanese)) {
+        !PreparePeer(L"japanese_dialog.exe", L"virel-bench-japanese", &japanese) ||
+        !PreparePeer(L"same_controls.exe", L"virel-bench-same-start", &same)) {
         fprintf(stderr, "cannot copy the peer programs\n");
         return 1;
     }
 
-    Program* programs[3] = {&virel, &minimal, &japanese};
+    Program* programs[4] = {&virel, &minimal, &japanese, &same};
     for (int run = 0; run < Runs; run++) {
         // Rotate the order, so that none always follows another.
-        for (int step = 0; step < 3; step++) {
-            Program* program = programs[(run + step) % 3];
+        for (int step = 0; step < 4; step++) {
+            Program* program = programs[(run + step) % 4];
             if (!RunOnce(program)) {
                 fprintf(stderr, "%s: no dialog within %lu ms\n", program->name, StartTimeoutMs);
                 return 1;
@@ -185,6 +198,13 @@ int main()
     printf("idle working set against the Japanese text dialog, median of %d runs: Virel %.0f KiB (RssAnon %.0f KiB), "
            "Japanese text dialog %.0f KiB (RssAnon %.0f KiB), ratio %.2f (goal <= 1.25), RssAnon ratio %.2f\n",
            Runs, vKiB, vAnon, jKiB, jAnon, vKiB / jKiB, vAnon / jAnon);
+    double sMs = MedianOf(same, &Sample::startMs);
+    printf("start to dialog shown against a program doing the same start-up work, median of %d runs: Virel %.0f ms, "
+           "that program %.0f ms, ratio %.2f (goal <= 1.10); its hidden main window exists after %.0f ms; "
+           "its idle working set %.0f KiB (RssAnon %.0f KiB)\n",
+           Runs, vMs, sMs, vMs / sMs, MedianOf(same, &Sample::mainWindowMs), MedianOf(same, &Sample::workingSetKiB),
+           MedianOf(same, &Sample::anonymousKiB));
+    RemoveFolderTree(same.folder);
     RemoveFolderTree(minimal.folder);
     RemoveFolderTree(japanese.folder);
     SimRemoveRunFolder(virel.folder);

@@ -10,12 +10,19 @@
 
 #include "tests/bench/sim_control.h"
 #include "tests/e2e/virel_run.h"
+#include "tests/factory_mapping.h"
 
 struct Surroundings {
     const char* name;
     std::function<void()> devices;
     std::string settingsFile;  // written as Virel.dat unless empty
     bool withLibrary;
+    // What Exit writes: the names of the input and output in use, found by
+    // name from the settings file or the first devices without one, and
+    // after them the entries; `deviceLines` alone when the entries come from
+    // a file of noise.
+    std::string deviceLines;
+    std::string written;
 };
 
 static std::string Repeat(char c, size_t count)
@@ -65,29 +72,33 @@ protected:
 
 static const std::vector<Surroundings>& AllSurroundings()
 {
+    static const std::string factory = FactoryMappingFileLines();
     static const std::vector<Surroundings> all = {
         {"odd winmm names",
          []() {
              SimSetInputs(SimWinmm, {Repeat('x', 1023), HighBytes(), "%s%n%x%%", ""});
              SimSetOutputs(SimWinmm, {"", "line\nbreak\r", Repeat('y', 1023)});
          },
-         "", false},
+         "", false, Repeat('x', 31) + "\n", (Repeat('x', 31) + "\n").append(factory)},
         {"odd library names",
          []() {
              SimSetInputs(SimWinmm, {"a", "b", "c"});
              SimSetInputs(SimLibrary, {Repeat('x', 1023), HighBytes(), ""});
              SimSetOutputs(SimLibrary, {Repeat('z', 1023), "\x83\x65\x83\x58\x83\x67"});
          },
-         "", true},
+         // A name is written cut to 253 bytes: with its line feed it fits the
+         // 254 bytes the reader takes at a time, so the lines stay in step.
+         "", true, Repeat('x', 253) + "\n" + Repeat('z', 253),
+         (Repeat('x', 253) + "\n" + Repeat('z', 253)).append(factory)},
         {"long device lists",
          []() {
              SimSetInputs(SimWinmm, ManyNames(256));
              SimSetOutputs(SimWinmm, ManyNames(256));
          },
-         "Device 255\nDevice 200\n64\n0\n16", false},
+         "Device 255\nDevice 200\n64\n0\n16", false, "Device 255\nDevice 200", "Device 255\nDevice 200\n64\n0\n16"},
         {"outputs only",
          []() { SimSetOutputs(SimWinmm, {"Synth"}); },
-         "", false},
+         "", false, "\nSynth", std::string("\nSynth").append(factory)},
         {"devices failing every call",
          []() {
              std::vector<SimDeviceId> in = SimSetInputs(SimWinmm, {"Bad In"});
@@ -95,7 +106,7 @@ static const std::vector<Surroundings>& AllSurroundings()
              SimFailDevice(in[0], MMSYSERR_ERROR);
              SimFailDevice(out[0], MMSYSERR_ERROR);
          },
-         "", false},
+         "", false, "\n", std::string("\n").append(factory)},
         {"every simulated call failing",
          []() {
              SimSetInputs(SimWinmm, {"In"});
@@ -105,15 +116,15 @@ static const std::vector<Surroundings>& AllSurroundings()
              for (uint32_t call = 0; call < SimCallCount; call++)
                  SimFailCall(static_cast<SimCall>(call), MMSYSERR_ERROR);
          },
-         "", true},
+         "", true, "\n", std::string("\n").append(factory)},
         {"settings file of noise",
          []() { SimSetInputs(SimWinmm, {"In"}); },
-         Noise(65536, 12345), false},
+         Noise(65536, 12345), false, "In\n", ""},
         {"settings file of long lines and odd numbers",
          []() { SimSetInputs(SimWinmm, {"In"}); },
          Repeat('n', 10000) + "\r\n" + Repeat('7', 600) + "\n-2147483648\n99999999999\n-1\n300\n1\n1\n64\n" +
              "-99999\n2147483647\n" + std::string("\0\0\n\0", 4) + "\n\n\n",
-         false},
+         false, "In\n", ""},
     };
     return all;
 }
@@ -155,12 +166,20 @@ TEST_P(BadInputTest, StartsShowsTheDialogAndEndsCleanly)
     EXPECT_TRUE(SendMessageTimeoutW(run.mainWindow, WM_DEVICECHANGE, 7, 0, SMTO_NORMAL, StepTimeoutMs, &result));
     box.cancelled = true;
     watcher.join();
+    EXPECT_EQ(nullptr, box.window) << "the device change showed: " << Utf8Of(box.text);
     DWORD code = 1;
     ASSERT_TRUE(ChooseTrayExit(run.mainWindow, StepTimeoutMs));
     ASSERT_TRUE(WaitForRunExit(run, &code));
     EXPECT_EQ(0u, code);
     std::string written;
-    EXPECT_TRUE(ReadFileBytes(JoinPath(folder, L"Virel.dat"), &written));
+    ASSERT_TRUE(ReadFileBytes(JoinPath(folder, L"Virel.dat"), &written));
+    // The device lines, then the entries, each starting with a line feed.
+    const std::string& lines = surroundings.deviceLines;
+    EXPECT_EQ(lines, written.substr(0, lines.size()));
+    EXPECT_TRUE(written.size() == lines.size() || written[lines.size()] == '\n') << written.substr(0, 300);
+    if (!surroundings.written.empty()) {
+        EXPECT_EQ(surroundings.written, written);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Surroundings, BadInputTest,

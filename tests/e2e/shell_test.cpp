@@ -72,6 +72,16 @@ TEST_F(ShellTest, ASecondCopyEndsAtOnceAndTheFirstStays)
     StartAndDismissBoxes(&first, folder);
     std::wstring otherFolder = MakeTempFolder(L"virel-e2e-second");
     ASSERT_TRUE(StartProcessIn(exe, otherFolder, &second.process));
+    // Watched while it runs: no window of the second copy, shown or hidden, ever appears.
+    WindowQuery anyWindow = RunWindowQuery(second, nullptr, nullptr);
+    anyWindow.visibleOnly = false;
+    HWND seen = nullptr;
+    DWORD start = GetTickCount();
+    while (seen == nullptr && WaitForSingleObject(second.process.process, 1) == WAIT_TIMEOUT &&
+           GetTickCount() - start < StartTimeoutMs)
+        seen = FindTopWindow(anyWindow);
+    EXPECT_EQ(nullptr, seen) << "the second copy made a window of class " << Utf8Of(ReadClassName(seen)) << ": "
+                             << Utf8Of(ReadWindowText(seen));
     DWORD code = 1;
     EXPECT_TRUE(WaitForProcessExit(second.process, StartTimeoutMs, &code));
     EXPECT_EQ(0u, code);

@@ -5,7 +5,9 @@
 // on each of the 16 channels; key 0, the ignored kinds and notes beyond the
 // table (a data byte above 127) give none. A library message reaches the
 // decoder only with both data bytes below 0x80, and then always names an
-// entry of its own half of the table.
+// entry of its own half of the table. What each message, state and key
+// stands for is held to tables of examples, played with the input's channel
+// and with the bytes that the message's kind does not look at.
 //
 // Input: four bytes of packed message, four of state, four of key and four of
 // polarity (all little-endian); missing bytes read as 0.
@@ -29,26 +31,124 @@ static int EventCount(uint32_t packed, int32_t key, int32_t polarity, InputEvent
     return event->kind == NoInput ? 0 : 1;
 }
 
+// Messages as a controller sends them, with what they stand for. The channel
+// (the status byte's low four bits) and the unused top byte are the fuzzer's;
+// `anyValue` rows take the fuzzer's second data byte as well, which that kind
+// does not look at.
+struct MessageExample {
+    uint8_t status, d1, d2;
+    bool anyValue;
+    bool decoded;
+    int32_t index, state;
+};
+
+const MessageExample MessageExamples[] = {
+    {0x90, 60, 100, false, true, 188, 1},    // a key pressed: Note On
+    {0x90, 60, 0, false, true, 188, 0},      // Note On with velocity 0 is a release
+    {0x90, 48, 1, false, true, 176, 1},      // the softest Note On still presses
+    {0x90, 127, 127, false, true, 255, 1},   // the highest note, the last entry
+    {0x90, 0, 64, false, true, 128, 1},      // the lowest note, the first note entry
+    {0x80, 60, 0, true, true, 188, 0},       // Note Off, whatever its velocity
+    {0x80, 83, 127, true, true, 211, 0},
+    {0xB0, 64, 127, false, true, 64, 1},     // the sustain pedal held down
+    {0xB0, 64, 0, false, true, 64, 0},       // and let go
+    {0xB0, 64, 63, false, true, 64, 0},      // a controller at 63 is off
+    {0xB0, 64, 64, false, true, 64, 1},      // and at 64 on
+    {0xB0, 0, 127, false, true, 0, 1},       // the first controller
+    {0xB0, 127, 1, false, true, 127, 0},     // the last controller, nearly off
+    {0xB0, 7, 100, false, true, 7, 1},       // a knob turned up
+    {0x90, 0x80, 1, false, true, 256, 1},    // a data byte no device sends: beyond the table
+    {0xB0, 0xFF, 0xFF, false, true, 255, 1}, // a controller byte above 127 is taken as it comes
+    {0xC0, 5, 0, true, false, 0, 0},         // Program Change
+    {0xE0, 0, 64, true, false, 0, 0},        // Pitch Bend
+    {0xA0, 60, 100, true, false, 0, 0},      // polyphonic aftertouch
+    {0xD0, 60, 0, true, false, 0, 0},        // channel aftertouch
+    {0xF8, 0, 0, true, false, 0, 0},         // timing clock
+    {0xF0, 0x43, 0x10, true, false, 0, 0},   // the start of a system exclusive message
+    {0x00, 60, 100, true, false, 0, 0},      // a data byte where the status belongs
+    {0x70, 60, 100, true, false, 0, 0},
+};
+
+// The press/release rule: polarity 0 ("+") presses on "on", polarity 1 ("-")
+// on "off"; only state 1 is on; any other polarity always presses.
+struct PressExample {
+    int32_t state, polarity;
+    bool press;
+};
+
+const PressExample PressExamples[] = {
+    {1, 0, true},  {0, 0, false}, {1, 1, false}, {0, 1, true},
+    {2, 0, false}, {-1, 0, false}, {2, 1, true},  {-1, 1, true},
+    {1, 2, true},  {0, 2, true},  {1, -1, true}, {0, -1, true}, {1, 0x7FFFFFFF, true},
+};
+
+// The event of a key, pressed and released.
+struct EventExample {
+    int32_t key;
+    InputEventKind kind;
+    uint32_t downFlags, upFlags;  // mouse flags, or keyboard flags
+    uint8_t virtualKey;
+};
+
+const EventExample EventExamples[] = {
+    {0, NoInput, 0, 0, 0},                          // no key: nothing
+    {1, MouseInput, 0x0002, 0x0004, 0},             // the left button
+    {2, MouseInput, 0x0008, 0x0010, 0},             // the right button
+    {4, MouseInput, 0x0020, 0x0040, 0},             // the middle button
+    {3, KeyboardInput, 0x0001, 0x0003, 3},          // Ctrl+Break is a key
+    {16, KeyboardInput, 0x0001, 0x0003, 16},        // Shift, as every key, extended
+    {65, KeyboardInput, 0x0001, 0x0003, 65},        // A
+    {255, KeyboardInput, 0x0001, 0x0003, 255},
+    {0x100 + 'A', KeyboardInput, 0x0001, 0x0003, 'A'},  // beyond 255: the low 8 bits
+    {-0x100 + 'B', KeyboardInput, 0x0001, 0x0003, 'B'},
+    {256, KeyboardInput, 0x0001, 0x0003, 0},
+    {-1, KeyboardInput, 0x0001, 0x0003, 255},
+};
+
+template <typename T, size_t N>
+static const T& Pick(const T (&examples)[N], uint32_t choice)
+{
+    return examples[choice % N];
+}
+
+static void CheckMessageExample(const MessageExample& example, uint32_t fuzz)
+{
+    uint32_t channel = fuzz & 0x0F;
+    uint32_t status = (example.status & 0xF0) < 0xF0 ? (example.status & 0xF0) | channel : example.status;
+    uint32_t d2 = example.anyValue ? (fuzz >> 8) & 0xFF : example.d2;
+    uint32_t packed = status | static_cast<uint32_t>(example.d1) << 8 | d2 << 16 | (fuzz & 0xFF000000);
+    DecodedMessage decoded = {-7, -7};
+    FUZZ_CHECK(DecodeShortMessage(packed, &decoded) == example.decoded);
+    if (example.decoded) {
+        FUZZ_CHECK(decoded.index == example.index && decoded.state == example.state);
+    } else {
+        FUZZ_CHECK(decoded.index == -7 && decoded.state == -7);
+    }
+}
+
+static void CheckEventExample(const EventExample& example)
+{
+    for (bool press : {true, false}) {
+        InputEvent event = ChooseInputEvent(example.key, press);
+        FUZZ_CHECK(event.kind == example.kind);
+        uint32_t flags = press ? example.downFlags : example.upFlags;
+        if (example.kind == MouseInput) {
+            FUZZ_CHECK(event.mouseFlags == flags);
+        } else if (example.kind == KeyboardInput) {
+            FUZZ_CHECK(event.keyboardFlags == flags && event.virtualKey == example.virtualKey);
+        }
+    }
+}
+
 static void CheckDecoding(uint32_t packed)
 {
-    uint32_t kind = packed & 0xF0;
-    uint32_t d1 = (packed >> 8) & 0xFF;
-    uint32_t d2 = (packed >> 16) & 0xFF;
     DecodedMessage decoded = {-7, -7};
     bool known = DecodeShortMessage(packed, &decoded);
-    FUZZ_CHECK(known == (kind == 0x80 || kind == 0x90 || kind == 0xB0));
     if (known) {
         // Data bytes are taken as received, so a byte above 127 gives an index
         // above 255, which ApplyMapping drops.
         FUZZ_CHECK(decoded.index >= 0 && decoded.index <= 128 + 255);
         FUZZ_CHECK(decoded.state == 0 || decoded.state == 1);
-        if (kind == 0xB0) {
-            FUZZ_CHECK(decoded.index == static_cast<int32_t>(d1));
-            FUZZ_CHECK(decoded.state == (d2 >= 64 ? 1 : 0));
-        } else {
-            FUZZ_CHECK(decoded.index == static_cast<int32_t>(128 + d1));
-            FUZZ_CHECK(decoded.state == (kind == 0x90 && d2 != 0 ? 1 : 0));
-        }
     }
     // Neither the channel nor the unused top byte changes anything.
     for (uint32_t channel = 0; channel < 16; channel++) {
@@ -58,32 +158,6 @@ static void CheckDecoding(uint32_t packed)
             FUZZ_CHECK(DecodeShortMessage(variant, &other) == known);
             FUZZ_CHECK(other.index == decoded.index && other.state == decoded.state);
         }
-    }
-}
-
-static void CheckEvent(InputEvent event, int32_t key, bool press)
-{
-    switch (key) {
-    case 0:
-        FUZZ_CHECK(event.kind == NoInput);
-        return;
-    case 1:
-        FUZZ_CHECK(event.kind == MouseInput);
-        FUZZ_CHECK(event.mouseFlags == (press ? 0x0002u : 0x0004u));
-        return;
-    case 2:
-        FUZZ_CHECK(event.kind == MouseInput);
-        FUZZ_CHECK(event.mouseFlags == (press ? 0x0008u : 0x0010u));
-        return;
-    case 4:
-        FUZZ_CHECK(event.kind == MouseInput);
-        FUZZ_CHECK(event.mouseFlags == (press ? 0x0020u : 0x0040u));
-        return;
-    default:
-        FUZZ_CHECK(event.kind == KeyboardInput);
-        FUZZ_CHECK(event.virtualKey == static_cast<uint8_t>(key & 0xFF));
-        FUZZ_CHECK(event.keyboardFlags == (press ? 0x0001u : 0x0003u));
-        return;
     }
 }
 
@@ -117,15 +191,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     CheckDecoding(packed);
     CheckLibraryMessage(packed);
+    // The examples, each with the fuzzer's channel and the bytes that do not matter.
+    CheckMessageExample(Pick(MessageExamples, state), packed);
+    const PressExample& rule = Pick(PressExamples, key);
+    FUZZ_CHECK(IsPress(rule.state, rule.polarity) == rule.press);
+    CheckEventExample(Pick(EventExamples, polarity));
 
-    // Only state 1 is on; a polarity that is neither 0 nor 1 always presses.
+    // Whatever the state, the two polarities disagree, and any other polarity presses.
     bool press = IsPress(state, polarity);
-    FUZZ_CHECK(press == ((state == 1 ? 1 : 0) != polarity));
     if (polarity != 0 && polarity != 1)
         FUZZ_CHECK(press);
     FUZZ_CHECK(IsPress(state, 0) != IsPress(state, 1));
-
-    CheckEvent(ChooseInputEvent(key, press), key, press);
+    // A press and a release of the same key are the same kind of event.
+    FUZZ_CHECK(ChooseInputEvent(key, press).kind == ChooseInputEvent(key, !press).kind);
 
     InputEvent event = {NoInput, 0, 0, 0};
     int count = EventCount(packed, key, polarity, &event);

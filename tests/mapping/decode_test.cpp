@@ -187,4 +187,21 @@ TEST(IsDecodableLibraryMessage, TakesThreeBytesWithBothDataBytesBelow0x80)
     }
 }
 
+// winmm's packed messages follow the library's rule: a data byte of 0x80 or
+// more is no MIDI data. Bits 24..31 are not part of the message.
+TEST(IsDecodableShortMessage, TakesBothDataBytesBelow0x80)
+{
+    const struct {
+        uint32_t packed;
+        bool decodable;
+    } cases[] = {
+        {0x7F40B0, true},   {0x000090, true},   {0x7F7F8F, true},   {0xFF7F7F90, true},
+        {0x7FC0B0, false},  // CC 0xC0 would drive note 64's entry
+        {0x648090, false},  // note 0x80 would name entry 256
+        {0x80407B, false},  {0xFFFF80, false},  {0x0080C0, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.decodable, IsDecodableShortMessage(c.packed)) << std::hex << c.packed;
+}
+
 }  // namespace

@@ -241,15 +241,16 @@ TEST_F(InputSynthesisTest, ScanCodeComesFromTheWholeKey)
     struct Case {
         int32_t key;
         uint32_t vk;
+        uint32_t scanCode;  // what the test prefix's keyboard layout gives the whole key
     };
     // Outside 0..255 (only a hand-edited settings file holds such keys) the low
     // 8 bits are the key and the whole value is what MapVirtualKeyW is asked,
     // which has no scan code for it.
-    const Case cases[] = {{VK_F5, VK_F5},
-                          {VK_F13, VK_F13},  // a key without a scan code
-                          {0x100 + VK_F6, VK_F6},
-                          {-0x100 + VK_F7, VK_F7},
-                          {static_cast<int32_t>(0x80000000u) + VK_F8, VK_F8}};
+    const Case cases[] = {{VK_F5, VK_F5, 0x3F},
+                          {VK_F13, VK_F13, 0},  // a key without a scan code
+                          {0x100 + VK_F6, VK_F6, 0},
+                          {-0x100 + VK_F7, VK_F7, 0},
+                          {static_cast<int32_t>(0x80000000u) + VK_F8, VK_F8, 0}};
     for (const Case& c : cases) {
         ClearRecordedInput();
         WriteMappingEntry(20, {c.key, 0});
@@ -258,12 +259,11 @@ TEST_F(InputSynthesisTest, ScanCodeComesFromTheWholeKey)
         ExpectInputs({KeyDown(c.vk), KeyUp(c.vk)}, "key with scan code");
         std::vector<RecordedInput> inputs = RecordedInputs();
         ASSERT_EQ(inputs.size(), 2u);
-        uint32_t scanCode = MapVirtualKeyW(static_cast<UINT>(c.key), MAPVK_VK_TO_VSC) & 0xFF;
-        EXPECT_EQ(inputs[0].scanCode, scanCode) << "key " << c.key;
-        EXPECT_EQ(inputs[1].scanCode, scanCode) << "key " << c.key;
+        EXPECT_EQ(inputs[0].scanCode, c.scanCode) << "key " << c.key;
+        EXPECT_EQ(inputs[1].scanCode, c.scanCode) << "key " << c.key;
         if (c.key != static_cast<int32_t>(c.vk)) {
             // Otherwise this case could not tell the whole key from its low bits.
-            EXPECT_NE(scanCode, MapVirtualKeyW(c.vk, MAPVK_VK_TO_VSC) & 0xFF) << "key " << c.key;
+            EXPECT_NE(c.scanCode, MapVirtualKeyW(c.vk, MAPVK_VK_TO_VSC) & 0xFF) << "key " << c.key;
         }
     }
 }

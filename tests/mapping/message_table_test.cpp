@@ -3,22 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "mapping/message_table.h"
+#include "tests/factory_mapping.h"
 #include "ui/settings_dialog.h"
 
 namespace {
 
 MappingEntry FactoryEntry(int32_t index)
 {
-    if (index == 64) {
-        return {16, 0};
-    }
-    if (index >= 128 + 48 && index <= 128 + 57) {
-        return {index - 128, 0};
-    }
-    if (index >= 128 + 58 && index <= 128 + 83) {
-        return {index - 128 + 7, 0};
-    }
-    return {0, 0};
+    return {FactoryKey(index), 0};
 }
 
 void ExpectEntry(MappingEntry actual, MappingEntry expected, int32_t index)

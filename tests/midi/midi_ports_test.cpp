@@ -6,7 +6,9 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/main_window.h"
@@ -432,23 +434,64 @@ TEST_F(LibraryPortsTest, SwappingOutputsUnderAFloodNeverSendsToAFreedPort)
     Outputs({"Synth", "Sampler"});
     ASSERT_EQ(1, OpenMidiInput(0));
     ASSERT_EQ(1, OpenMidiOutput(0, 0));
-    const size_t count = 20000;
+    // A freed in port drops what arrives meanwhile, so one burst would be gone
+    // by the first swap: the input keeps coming, in bursts of 1,000 from a
+    // thread of its own, until the swaps are done or the log holds 300,000
+    // records (it holds 524,288). The swaps go on until at least 40 are made
+    // and a message has reached the callback since the first, then make one more.
+    const size_t chunk = 1000;
     SimBytes messages;
-    for (size_t i = 0; i < count; i++)
+    for (size_t i = 0; i < chunk; i++)
         messages.insert(messages.end(), {0xB0, static_cast<uint8_t>(i % 128), 64});
-    ASSERT_TRUE(SimSendMidiBurst(in[0], messages.data(), 3, count));
-    for (int i = 0; i < 40; i++) {
-        ASSERT_EQ(1, OpenMidiOutput(0, i % 2));
+    std::atomic<bool> swapping{true}, queued{true};
+    std::thread input([&] {
+        for (int round = 0; swapping; round++) {
+            if (round % 10 == 9 && SimLog().size() >= 300000)
+                return;
+            if (!SimSendMidiBurst(in[0], messages.data(), 3, chunk)) {
+                queued = false;
+                return;
+            }
+        }
+    });
+    bool arriving = SimWaitForRecords(SimRecWinRtInData, 1);
+    size_t swapsMade = 0, deliveredAtFirstSwap = 0;
+    bool opened = arriving;
+    ULONGLONG start = GetTickCount64();
+    for (bool more = true; opened && more; swapsMade++) {
+        more = swapsMade < 40 ||
+               (SimCountRecords(SimRecWinRtInData) <= deliveredAtFirstSwap && GetTickCount64() - start < 20000);
+        opened = OpenMidiOutput(0, static_cast<int32_t>(swapsMade % 2)) == 1;
+        if (swapsMade == 0)
+            deliveredAtFirstSwap = SimCountRecords(SimRecWinRtInData);
     }
+    swapping = false;
+    input.join();
+    ASSERT_TRUE(arriving);
+    ASSERT_TRUE(opened);
+    ASSERT_TRUE(queued);
     ASSERT_TRUE(SimWaitDelivered());
-    size_t sent = 0;
-    for (const SimRecord& record : SimLog()) {
+    ASSERT_FALSE(SimLogOverflowed());
+    size_t sent = 0, swaps = 0, deliveredBetweenSwaps = 0, deliveredAfterSwaps = 0, swapsSeen = 0;
+    std::vector<SimRecord> log = SimLog();
+    for (const SimRecord& record : log)
+        swaps += record.kind == SimRecWinRtFreeOutPort;
+    for (const SimRecord& record : log) {
         if (record.kind == SimRecWinRtSend) {
             ASSERT_EQ(0, record.result) << SimRecordText(record);
             sent++;
+        } else if (record.kind == SimRecWinRtFreeOutPort) {
+            swapsSeen++;
+        } else if (record.kind == SimRecWinRtInData && swapsSeen > 0) {
+            (swapsSeen < swaps ? deliveredBetweenSwaps : deliveredAfterSwaps)++;
         }
     }
+    EXPECT_EQ(swapsMade, swaps);
     EXPECT_GT(sent, 0u);
+    // The log proves the overlap: messages reached the callback after the
+    // first output was freed and before the last one was.
+    EXPECT_GT(deliveredBetweenSwaps, 0u) << "the burst did not overlap the swaps (" << deliveredAfterSwaps
+                                         << " messages came after them)";
 }
 
 // A library without winrt_free_midi_in_port cannot stop an in port's

@@ -7,6 +7,7 @@
 #include <windows.h>
 #include <mmsystem.h>
 
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -72,12 +73,38 @@ std::string InNameA(UINT index)
     return caps.szPname;
 }
 
+static_assert(sizeof(MIDIINCAPSW) == 76, "the system's MIDIINCAPSW");
+static_assert(sizeof(MIDIOUTCAPSW) == 84, "the system's MIDIOUTCAPSW");
+static_assert(sizeof(MIDIINCAPSA) == 44, "the system's MIDIINCAPSA");
+static_assert(sizeof(MIDIOUTCAPSA) == 52, "the system's MIDIOUTCAPSA");
+
+// Each query fills as much of the record as the size it is given, and
+// writes nothing past that size: the whole record, and one cut short.
+template <typename Caps>
+static void ExpectCapsWithin(MMRESULT (WINAPI* query)(UINT_PTR, Caps*, UINT), const char* what)
+{
+    SCOPED_TRACE(what);
+    for (UINT size : {static_cast<UINT>(sizeof(Caps)), static_cast<UINT>(sizeof(Caps) - 4)}) {
+        unsigned char bytes[sizeof(Caps) + 16];
+        memset(bytes, 0xCC, sizeof bytes);
+        ASSERT_EQ(static_cast<MMRESULT>(MMSYSERR_NOERROR), query(0, reinterpret_cast<Caps*>(bytes), size));
+        Caps caps;
+        memcpy(&caps, bytes, sizeof caps);
+        EXPECT_EQ(0xFF, caps.wMid) << "size " << size;
+        EXPECT_EQ('S', caps.szPname[0]) << "size " << size;
+        for (size_t i = size; i < sizeof bytes; i++)
+            EXPECT_EQ(0xCC, bytes[i]) << "byte " << i << " past the size " << size;
+    }
+}
+
 TEST_F(SimWinmmTest, CapabilityRecordsHaveTheSystemSizes)
 {
-    EXPECT_EQ(76u, sizeof(MIDIINCAPSW));
-    EXPECT_EQ(84u, sizeof(MIDIOUTCAPSW));
-    EXPECT_EQ(44u, sizeof(MIDIINCAPSA));
-    EXPECT_EQ(52u, sizeof(MIDIOUTCAPSA));
+    SimSetInputs(SimWinmm, {"Sim In"});
+    SimSetOutputs(SimWinmm, {"Sim Out"});
+    ExpectCapsWithin<MIDIINCAPSW>(midiInGetDevCapsW, "midiInGetDevCapsW");
+    ExpectCapsWithin<MIDIOUTCAPSW>(midiOutGetDevCapsW, "midiOutGetDevCapsW");
+    ExpectCapsWithin<MIDIINCAPSA>(midiInGetDevCapsA, "midiInGetDevCapsA");
+    ExpectCapsWithin<MIDIOUTCAPSA>(midiOutGetDevCapsA, "midiOutGetDevCapsA");
 }
 
 struct NameCase {

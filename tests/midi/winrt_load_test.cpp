@@ -13,6 +13,7 @@
 
 #include "app/startup.h"
 #include "midi/winrt_midi.h"
+#include "tests/bench/child_report.h"
 #include "tests/bench/sim_control.h"
 
 namespace {
@@ -56,10 +57,13 @@ bool WriteTextFile(const std::wstring& path, const char* text)
     return fclose(file) == 0 && written;
 }
 
-// The child's exit code, or -1 when it could not be run.
-int RunChild(const std::wstring& program, const std::wstring& directory, const wchar_t* mode)
+// Empty when the child ran LoadWinRtMidiChild.Run, passed it and ended with
+// 0; otherwise what went wrong. Its report is written beside the program.
+std::string RunChild(const std::wstring& program, const std::wstring& directory, const wchar_t* mode)
 {
-    std::wstring commandLine = L"\"" + program + L"\" --gtest_filter=LoadWinRtMidiChild.*";
+    std::wstring report = FolderOf(program) + L"\\report.xml";
+    std::wstring commandLine =
+        L"\"" + program + L"\" --gtest_filter=LoadWinRtMidiChild.* " + ChildReportArgument(report);
     SetEnvironmentVariableW(ChildVariable, mode);
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
@@ -68,7 +72,7 @@ int RunChild(const std::wstring& program, const std::wstring& directory, const w
                                   directory.c_str(), &startup, &process);
     SetEnvironmentVariableW(ChildVariable, nullptr);
     if (!created) {
-        return -1;
+        return "the child could not be started";
     }
     CloseHandle(process.hThread);
     DWORD exitCode = 1;
@@ -77,7 +81,10 @@ int RunChild(const std::wstring& program, const std::wstring& directory, const w
     }
     GetExitCodeProcess(process.hProcess, &exitCode);
     CloseHandle(process.hProcess);
-    return static_cast<int>(exitCode);
+    std::string why;
+    if (!ChildReportShowsPassed(report, "LoadWinRtMidiChild", "Run", &why))
+        return why;
+    return exitCode == 0 ? "" : "the child ended with " + std::to_string(exitCode);
 }
 
 class LoadWinRtMidiTest : public ::testing::Test {
@@ -125,14 +132,14 @@ protected:
 TEST_F(LoadWinRtMidiTest, IgnoresALibraryInTheCurrentDirectory)
 {
     ASSERT_TRUE(CopyFileW(library.c_str(), (currentFolder + L"\\WinRTMidi.dll").c_str(), FALSE));
-    EXPECT_EQ(RunChild(program, currentFolder, L"current"), 0);
+    EXPECT_EQ(RunChild(program, currentFolder, L"current"), "");
 }
 
 TEST_F(LoadWinRtMidiTest, LoadsTheLibraryBesideTheProgram)
 {
     ASSERT_TRUE(CopyFileW(library.c_str(), (programFolder + L"\\WinRTMidi.dll").c_str(), FALSE));
     ASSERT_TRUE(CopyFileW(library.c_str(), (currentFolder + L"\\WinRTMidi.dll").c_str(), FALSE));
-    EXPECT_EQ(RunChild(program, currentFolder, L"program"), 0);
+    EXPECT_EQ(RunChild(program, currentFolder, L"program"), "");
 }
 
 // A library whose initialisation stores no handle can do nothing: it is
@@ -141,7 +148,7 @@ TEST_F(LoadWinRtMidiTest, ALibraryThatGivesNoHandleIsNotUsed)
 {
     ASSERT_TRUE(CopyFileW(library.c_str(), (programFolder + L"\\WinRTMidi.dll").c_str(), FALSE));
     SimFailCall(SimWinRtInitialize, 1);
-    EXPECT_EQ(RunChild(program, currentFolder, L"nohandle"), 0);
+    EXPECT_EQ(RunChild(program, currentFolder, L"nohandle"), "");
     SimClearFailures();
     EXPECT_EQ(SimCountRecords(SimRecWinRtInitialize), 1u) << "the child asked for the handle";
 }

@@ -290,8 +290,8 @@ TEST_F(ResourceTest, TrayMenuIsOnePopupWithSettingsThenExit)
         EXPECT_EQ(static_cast<UINT>(MFT_STRING), item.type) << "position " << i;
         EXPECT_EQ(nullptr, item.submenu) << "position " << i;
     }
-    EXPECT_EQ(40001, IDM_EXIT);
-    EXPECT_EQ(40006, IDM_KEY_SETTINGS);
+    static_assert(IDM_EXIT == 40001, "the Exit item's command");
+    static_assert(IDM_KEY_SETTINGS == 40006, "the settings item's command");
     DestroyMenu(menu);
 }
 

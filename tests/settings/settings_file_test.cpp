@@ -12,6 +12,7 @@
 #include "midi/midi_ports.h"
 #include "settings/settings_file.h"
 #include "tests/bench/sim_control.h"
+#include "tests/factory_mapping.h"
 #include "tests/settings/settings_folder.h"
 #include "ui/settings_dialog.h"
 
@@ -71,13 +72,8 @@ protected:
     static void ExpectFactoryMapping()
     {
         MappingEntry expected[MessageCount] = {};
-        expected[64] = {16, 0};
-        for (int note = 48; note <= 57; ++note) {
-            expected[128 + note] = {note, 0};
-        }
-        for (int note = 58; note <= 83; ++note) {
-            expected[128 + note] = {note + 7, 0};
-        }
+        for (const FactoryMappingEntry& entry : FactoryMappingEntries)
+            expected[entry.messageIndex] = {entry.key, 0};
         ExpectTable(expected);
     }
 

@@ -315,9 +315,12 @@ TEST_P(CallFaultsTest, DuringAMessageProbe)
 {
     Start();
     ASSERT_FALSE(HasFatalFailure());
+    // The probe closes the input as every opening does, undoing its thru
+    // connection first.
     std::vector<SimCall> probeCalls =
         library ? std::vector<SimCall>{SimWinRtOpenInPort}
-                : std::vector<SimCall>{SimMidiInReset, SimMidiInClose, SimMidiInOpen, SimMidiInStart};
+                : std::vector<SimCall>{SimMidiDisconnect, SimMidiInReset, SimMidiInClose, SimMidiInOpen,
+                                       SimMidiInStart};
     std::vector<SimCall> others;
     for (SimCall call : CallsOf(library)) {
         bool inProbe = false;

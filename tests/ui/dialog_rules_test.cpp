@@ -3,6 +3,7 @@
 // key scan.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 
 #include "ui/dialog_rules.h"
@@ -154,6 +155,18 @@ TEST_F(DialogRules, KeyScanSkipsKeysAlreadyDownAndAttention)
     released.down[65] = true;
     released.state[66] = 0x80;
     EXPECT_EQ(FindNewlyHeldKey(released.state, released.down), 66);
+}
+
+// Only an entry of the table is a row the message probe can show.
+TEST_F(DialogRules, OnlyAMessageOfTheTableIsFound)
+{
+    const struct {
+        int32_t learned;
+        bool found;
+    } cases[] = {{-1, false}, {0, true}, {127, true}, {128, true}, {255, true},
+                 {256, false}, {383, false}, {INT32_MIN, false}, {INT32_MAX, false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(c.found, IsLearnedMessage(c.learned)) << c.learned;
 }
 
 }  // namespace

@@ -152,20 +152,21 @@ TEST(DisplayNames, ElevenCodesFollowTheLayout)
     }
     EXPECT_EQ((std::set<int>{186, 187, 188, 189, 190, 191, 192, 219, 220, 221, 222}), layoutCodes);
 
-    // Under the layout in force (Wine's here): the number, ". " and the
-    // system's own name of the key, within the entry's 20 characters.
+    // Under the layout in force (Wine's United States layout on the test
+    // display, which names a key by the character on its cap): the number,
+    // ". " and that name.
+    const struct {
+        int code;
+        const wchar_t* name;
+    } capNames[] = {{186, L";"}, {187, L"="}, {188, L","},  {189, L"-"},  {190, L"."}, {191, L"/"},
+                    {192, L"`"}, {219, L"["}, {220, L"\\"}, {221, L"]"}, {222, L"'"}};
     BuildKeyNames();
     int named = 0;
-    for (int code : layoutCodes) {
-        wchar_t name[DisplayNameSize] = {};
-        UINT scanCode = MapVirtualKeyW(code, MAPVK_VK_TO_VSC);
-        if (scanCode != 0)
-            GetKeyNameTextW(static_cast<LONG>(scanCode << 16), name, DisplayNameSize);
-        std::wstring expected = Numbered(code, name).substr(0, 20);
-        EXPECT_EQ(expected, Text(KeyNameTable[code])) << "code " << code;
-        named += name[0] != 0;
+    for (const auto& key : capNames) {
+        EXPECT_EQ(Numbered(key.code, key.name), Text(KeyNameTable[key.code])) << "code " << key.code;
+        named += layoutCodes.count(key.code) != 0;
     }
-    EXPECT_GT(named, 0) << "the layout named none of the punctuation keys";
+    EXPECT_EQ(named, 11) << "each punctuation key has its name";
 }
 
 TEST(DisplayNames, LongLayoutNamesAreCutToTheEntryWithoutSplittingAPair)

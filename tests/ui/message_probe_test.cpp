@@ -43,7 +43,7 @@ struct ProbeView {
     int32_t probeModeDuring = -2;
     HeldPopup second;
     std::wstring secondText;
-    int type = -2, top = -2, selected = -2, mark = -2;
+    int type = -2, top = -2, selected = -2, mark = -2, visibleRows = 0;
     bool listFocused = false;
     std::wstring header;
 };
@@ -75,6 +75,7 @@ ProbeView RunProbe(HWND dialog, const std::function<void(HWND popup)>& whileUp)
     Sync(dialog);
     view.type = ComboSelection(MessageTypeCombo);
     view.top = ListTopRow(MessageList);
+    view.visibleRows = ListVisibleRows(MessageList);
     view.selected = ListSelectedRow(MessageList);
     view.mark = ListSelectionMark(MessageList);
     view.listFocused = FocusedWindow() == MessageList;
@@ -131,7 +132,9 @@ TEST_F(MessageProbe, TheLastMessageWithinThePopupWins)
         EXPECT_EQ(view.header, c.type == 0 ? L"MIDI コントロール ナンバー" : L"MIDI ノート ナンバー");
         EXPECT_EQ(view.selected, c.row);
         EXPECT_EQ(view.mark, c.row);
-        EXPECT_EQ(view.top, c.row < 121 ? c.row : view.top) << "the row comes to the top when it can";
+        // The row comes to the top when it can; near the end the list shows its last page.
+        ASSERT_GT(view.visibleRows, 0);
+        EXPECT_EQ(view.top, std::min(c.row, 128 - view.visibleRows));
         EXPECT_LE(view.top, c.row);
         EXPECT_TRUE(view.listFocused);
         EXPECT_EQ(SelectedMessage, c.type * 128 + c.row);

@@ -1,5 +1,5 @@
-// Screenshots of the dialogs, the popups, the error box and the tray menu for
-// the documentation. Disabled in the regular run since it writes into the
+// Screenshots of the dialogs, the popups, the error box, the tray icon with its
+// menu and its tooltip for the documentation. Disabled in the regular run since it writes into the
 // source tree; tools/screenshots.sh runs it with VIREL_SCREENSHOT_DIR set to
 // docs/. Each picture is the X screen (ImageMagick's import) cut to the window.
 #include <windows.h>
@@ -49,6 +49,80 @@ bool ShootWindow(HWND window, const char* name)
     return Shoot(rect, name);
 }
 
+// The rectangle that holds both.
+RECT Around(const RECT& a, const RECT& b)
+{
+    RECT both = {};
+    UnionRect(&both, &a, &b);
+    return both;
+}
+
+// Wine's notification area on a display without an X tray: its own window,
+// "Wine System Tray", in explorer's process, with one child per icon.
+HWND TrayWindow()
+{
+    HWND tray = FindWindowW(L"__winex11_standalone_tray", nullptr);
+    return tray != nullptr && IsWindowVisible(tray) ? tray : nullptr;
+}
+
+HWND FirstTrayIcon(HWND tray)
+{
+    return FindWindowExW(tray, nullptr, L"__winex11_tray_icon", nullptr);
+}
+
+// The tray's tooltip, shown by explorer while the pointer rests on the icon.
+HWND WaitForTrayTooltip(HWND tray)
+{
+    DWORD explorer = 0;
+    GetWindowThreadProcessId(tray, &explorer);
+    WindowQuery query;
+    query.className = L"tooltips_class32";
+    query.processId = explorer;
+    return WaitForTopWindow(query, 10000);
+}
+
+// Rests the pointer on the icon until its tooltip shows, then shoots the
+// tray window with the tooltip; the pointer goes back to the corner.
+void ShootTrayTooltip(HWND tray, const char* name)
+{
+    RECT icon = {};
+    GetWindowRect(FirstTrayIcon(tray), &icon);
+    SetCursorPos(icon.left + 2, icon.top + 2);
+    Sleep(100);
+    SetCursorPos((icon.left + icon.right) / 2, (icon.top + icon.bottom) / 2);
+    HWND tip = WaitForTrayTooltip(tray);
+    ASSERT_NE(tip, nullptr) << name;
+    Sleep(500);  // the tooltip fades in
+    RECT trayRect = {};
+    RECT tipRect = {};
+    GetWindowRect(tray, &trayRect);
+    GetWindowRect(tip, &tipRect);
+    EXPECT_TRUE(Shoot(Around(trayRect, tipRect), name));
+    SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1);
+    WindowQuery query;
+    query.className = L"tooltips_class32";
+    GetWindowThreadProcessId(tray, &query.processId);
+    EXPECT_TRUE(WaitForNoTopWindow(query, 10000)) << name;
+}
+
+// A plain stretch of desktop in the top left corner, where Wine puts its
+// notification area: the bare X screen is black. Made before the program
+// starts, so that every window comes above it.
+HWND MakeBackdrop()
+{
+    WNDCLASSW backdropClass = {};
+    backdropClass.lpfnWndProc = DefWindowProcW;
+    backdropClass.hInstance = GetModuleHandleW(nullptr);
+    backdropClass.hbrBackground = CreateSolidBrush(RGB(58, 110, 165));
+    backdropClass.lpszClassName = L"ScreenshotBackdrop";
+    RegisterClassW(&backdropClass);
+    HWND backdrop = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, L"ScreenshotBackdrop", L"",
+                                    WS_POPUP, 0, 0, 900, 160, nullptr, nullptr, backdropClass.hInstance, nullptr);
+    ShowWindow(backdrop, SW_SHOWNOACTIVATE);
+    UpdateWindow(backdrop);
+    return backdrop;
+}
+
 // Shoots the first popup that owner shows while it is up: its timer is held
 // (tests/ui/popup_timers.h), so the picture is taken however long it takes.
 void ShootPopup(HWND owner, const char* name)
@@ -62,6 +136,7 @@ void ShootPopup(HWND owner, const char* name)
 TEST(DISABLED_Screenshots, Take)
 {
     ASSERT_FALSE(OutputFolder().empty()) << "set VIREL_SCREENSHOT_DIR";
+    HWND backdrop = MakeBackdrop();
     ASSERT_NE(StartProgramOnce(), nullptr);
     ResetProgramState();
     // Devices as a user might have them.
@@ -108,11 +183,23 @@ TEST(DISABLED_Screenshots, Take)
     ShowDeviceError(MainWindow);
     errorShot.join();
 
-    // The tray menu, as a right click on the icon opens it. Wine makes the
-    // menu window too narrow for the first item and cuts it at the right
-    // edge; the picture is taken from the same menu drawn with room to
-    // spare, its first item followed by ideographic spaces, which draw
-    // nothing, and the item's own text is put back afterwards.
+    // The tray icon with its tooltip, once for an input that opened and once
+    // for one that another program holds.
+    HWND tray = TrayWindow();
+    ASSERT_NE(tray, nullptr) << "no Wine System Tray window";
+    ASSERT_NE(FirstTrayIcon(tray), nullptr);
+    ShootTrayTooltip(tray, "tray-tooltip-ok");
+    SimSetOpenError(SimInputs()[0], MMSYSERR_ALLOCATED);
+    EXPECT_FALSE(OpenMidiInput(0));
+    ShootTrayTooltip(tray, "tray-tooltip-error");
+    SimSetOpenError(SimInputs()[0], 0);
+    EXPECT_TRUE(OpenMidiInput(0));
+
+    // The icon with its menu, as a right click on the icon opens it. Wine
+    // makes the menu window too narrow for the first item and cuts it at
+    // the right edge; the picture is taken from the same menu drawn with
+    // room to spare, its first item followed by ideographic spaces, which
+    // draw nothing, and the item's own text is put back afterwards.
     wchar_t itemText[64] = {};
     MENUITEMINFOW item = {};
     item.cbSize = sizeof item;
@@ -124,21 +211,35 @@ TEST(DISABLED_Screenshots, Take)
     std::wstring roomy = original + L"\u3000\u3000";
     item.dwTypeData = &roomy[0];
     ASSERT_TRUE(SetMenuItemInfoW(TrayMenu, 0, TRUE, &item));
-    SetCursorPos(900, 700);
-    std::thread menuShot([] {
+    // The menu opens above the pointer, which rests just below the tray
+    // window, to the right of the icon, so that the menu hides neither.
+    RECT icon = {};
+    RECT trayArea = {};
+    GetWindowRect(FirstTrayIcon(tray), &icon);
+    GetWindowRect(tray, &trayArea);
+    SetCursorPos(icon.right + 4, trayArea.bottom + 60);
+    std::thread menuShot([tray] {
         WindowQuery query;
         query.className = L"#32768";
         query.processId = GetCurrentProcessId();
         HWND menu = WaitForTopWindow(query);
         ASSERT_NE(menu, nullptr);
-        EXPECT_TRUE(ShootWindow(menu, "tray-menu"));
+        RedrawWindow(menu, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW);
+        Sleep(300);
+        RECT menuRect = {};
+        RECT trayRect = {};
+        GetWindowRect(menu, &menuRect);
+        GetWindowRect(tray, &trayRect);
+        EXPECT_TRUE(Shoot(Around(menuRect, trayRect), "tray-menu"));
         PostMessageW(MainWindow, WM_CANCELMODE, 0, 0);
         PostMessageW(menu, WM_KEYDOWN, VK_ESCAPE, 0);
     });
     SendMessageW(MainWindow, TrayCallbackMessage, 1, WM_RBUTTONDOWN);
     menuShot.join();
+    SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1);
     item.dwTypeData = &original[0];
     EXPECT_TRUE(SetMenuItemInfoW(TrayMenu, 0, TRUE, &item));
+    DestroyWindow(backdrop);
 }
 
 }  // namespace

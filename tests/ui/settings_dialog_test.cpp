@@ -13,6 +13,7 @@
 #include "app/startup.h"
 #include "mapping/message_table.h"
 #include "midi/midi_ports.h"
+#include "tests/bench/child_report.h"
 #include "tests/bench/input_state.h"
 #include "tests/bench/window_watch.h"
 #include "tests/ui/ui_fixture.h"
@@ -619,7 +620,9 @@ TEST_F(SettingsDialog, OlderThanWindows8GivesTheLabelsMoreRoom)
     GetEnvironmentVariableW(L"GTEST_SHARD_INDEX", shard, 16);
     SetEnvironmentVariableW(L"GTEST_TOTAL_SHARDS", nullptr);
     SetEnvironmentVariableW(L"GTEST_SHARD_INDEX", nullptr);
-    std::wstring commandLine = L"\"" + copy + L"\" --gtest_filter=SettingsDialog.OlderThanWindows8GivesTheLabelsMoreRoom";
+    std::wstring report = ModuleFolder() + L"\\" + Windows7Copy + L".xml";
+    std::wstring commandLine = L"\"" + copy + L"\" --gtest_filter=SettingsDialog.OlderThanWindows8GivesTheLabelsMoreRoom " +
+                               ChildReportArgument(report);
     std::vector<wchar_t> writable(commandLine.begin(), commandLine.end());
     writable.push_back(0);
     STARTUPINFOW startup = {};
@@ -641,6 +644,9 @@ TEST_F(SettingsDialog, OlderThanWindows8GivesTheLabelsMoreRoom)
     RegDeleteKeyW(HKEY_CURRENT_USER, keyPath.c_str());
     DeleteFileW(copy.c_str());
     EXPECT_EQ(exitCode, 0u) << "the layout check failed in the Windows 7 copy (its output is above)";
+    std::string why;
+    EXPECT_TRUE(ChildReportShowsPassed(report, "SettingsDialog", "OlderThanWindows8GivesTheLabelsMoreRoom", &why))
+        << why;
 }
 
 }  // namespace

@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# The check that keeps the Japanese guide's copies in step must fail for each
+# way a copy drifts: a word changed in the shipped text, a sentence added to
+# the README's part only, a quoted message wrapped across lines by hand, the
+# text saved without its BOM or with LF line ends; and pass for the tree as made.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+fresh() {
+    rm -rf "$work/tree"
+    mkdir -p "$work/tree/docs"
+    cp "$root/CMakeLists.txt" "$root/README.md" "$work/tree/"
+    cp "$root/docs/guide-ja.md" "$root/docs/README-ja.txt" "$work/tree/docs/"
+}
+check() {
+    python3 "$root/tools/guide.py" --check --root "$work/tree" >"$work/out" 2>&1
+}
+failures=0
+expect_drift() {
+    if check; then
+        echo "FAIL: the check passed although $1"
+        failures=$((failures + 1))
+    else
+        echo "ok: the check fails when $1"
+    fi
+}
+
+fresh
+# The copies are made from the source as it is.
+python3 "$root/tools/guide.py" --root "$work/tree"
+if ! check; then
+    cat "$work/out"
+    echo "FAIL: the check fails on copies just made"
+    exit 1
+fi
+echo "ok: the check passes on copies just made"
+
+fresh; python3 "$root/tools/guide.py" --root "$work/tree"
+sed -i 's/初期設定の割り当て/初めての割り当て/' "$work/tree/docs/README-ja.txt"
+expect_drift "a word of README-ja.txt changed"
+
+fresh; python3 "$root/tools/guide.py" --root "$work/tree"
+sed -i 's/^### はじめに.*/&\n\nREADME だけの文。/' "$work/tree/README.md"
+expect_drift "the README's part has a line the source lacks"
+
+fresh; python3 "$root/tools/guide.py" --root "$work/tree"
+sed -i 's/^## はじめに.*/&\n\n一文を足しました。/' "$work/tree/docs/guide-ja.md"
+expect_drift "the source changed and the copies were not made again"
+
+fresh; python3 "$root/tools/guide.py" --root "$work/tree"
+python3 - "$work/tree/docs/README-ja.txt" <<'PY'
+import sys
+path = sys.argv[1]
+text = open(path, encoding="utf-8-sig", newline="").read()
+quote = "「起動時に Virel.dat を読み取れなかったため、設定を保存しませんでした。」"
+assert quote in text, "the Exit box's text is not in the guide"
+text = text.replace(quote, "「起動時に\r\nVirel.dat を読み取れなかったため、設定を保存しませんでした。」")
+open(path, "w", encoding="utf-8-sig", newline="").write(text)
+PY
+expect_drift "a quoted message is wrapped across two lines"
+grep -q "breaks a quote" "$work/out" || { echo "FAIL: the wrapped quote is not named"; failures=$((failures + 1)); }
+
+fresh; python3 "$root/tools/guide.py" --root "$work/tree"
+tail -c +4 "$work/tree/docs/README-ja.txt" >"$work/nobom" && cp "$work/nobom" "$work/tree/docs/README-ja.txt"
+expect_drift "README-ja.txt lost its BOM"
+
+fresh; python3 "$root/tools/guide.py" --root "$work/tree"
+sed -i 's/\r$//' "$work/tree/docs/README-ja.txt"
+expect_drift "README-ja.txt has LF line ends"
+
+[ "$failures" -eq 0 ]

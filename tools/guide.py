@@ -1,0 +1,267 @@
+#!/usr/bin/env python3
+"""Makes the copies of the Japanese guide from its one source, docs/guide-ja.md:
+the Japanese part of README.md (between its two guide-ja marker lines) and
+docs/README-ja.txt, the text that the release zip ships (UTF-8 with a BOM and
+CRLF line ends, so that Notepad shows it; lines wrapped for Notepad without
+word wrap, never inside a 「…」 quote, so that a quoted message can be found).
+
+The source is plain Markdown: headings, paragraphs, "- " lists, "1. " lists,
+tables, ``` blocks, **bold**, `code`. Lines between <!-- only-md --> and
+<!-- /only-md --> (the pictures) are left out of the text file.
+
+Usage: tools/guide.py            writes both copies
+       tools/guide.py --check    exits 1, showing the difference, when a copy
+                                 is not what the source makes
+       (either with --root DIR last: the tree at DIR instead of this one)
+"""
+import difflib
+import pathlib
+import re
+import sys
+import unicodedata
+
+ROOT = pathlib.Path(__file__).resolve().parent.parent
+if len(sys.argv) > 2 and sys.argv[-2] == "--root":  # a copy of the tree, for the checker's own test
+    ROOT = pathlib.Path(sys.argv[-1]).resolve()
+    del sys.argv[-2:]
+SOURCE = ROOT / "docs" / "guide-ja.md"
+README = ROOT / "README.md"
+TEXT = ROOT / "docs" / "README-ja.txt"
+BEGIN = "<!-- guide-ja: made from docs/guide-ja.md by tools/guide.py; edit that file -->"
+END = "<!-- /guide-ja -->"
+WIDTH = 72  # columns; a full-width character takes two
+RULE = "=" * 64
+
+
+def version():
+    text = (ROOT / "CMakeLists.txt").read_text(encoding="utf-8")
+    return re.search(r"^project\(Virel VERSION ([0-9.]+)", text, re.M).group(1)
+
+
+def markdown_lines():
+    return SOURCE.read_text(encoding="utf-8").rstrip("\n").split("\n")
+
+
+# ---- README.md ----
+
+def readme_part(lines):
+    """The guide as the README holds it: one heading level down, the
+    pictures' paths from the repository's root."""
+    out = []
+    fenced = False
+    for line in lines:
+        if line.startswith("```"):
+            fenced = not fenced
+        elif not fenced and line.startswith("#"):
+            line = "#" + line
+        elif not fenced:
+            line = re.sub(r"(!\[[^\]]*\]\()(?![a-z]+:|/)", r"\1docs/", line)
+        out.append(line)
+    return "\n".join(out)
+
+
+def made_readme(lines):
+    text = README.read_text(encoding="utf-8")
+    start = text.find(BEGIN + "\n")
+    end = text.find("\n" + END)
+    if start < 0 or end < start:
+        sys.exit("guide: README.md lacks the lines %s and %s" % (BEGIN, END))
+    return text[:start + len(BEGIN) + 1] + readme_part(lines) + text[end:]
+
+
+# ---- README-ja.txt ----
+
+def width(text):
+    return sum(2 if unicodedata.east_asian_width(c) in "WF" else 1 for c in text)
+
+
+CLOSING = set("、。，．）」』】：；！？ーぁぃぅぇぉっゃゅょゎァィゥェォッャュョヮヵヶ")
+OPENING = set("（「『【")
+
+
+def units(text):
+    """Pieces that a line never breaks inside: a 「…」 quote, a run of
+    characters other than blanks and wide ones, one wide character; closing
+    punctuation sticks to what comes before it, opening to what follows. A
+    blank is a piece of its own, where a line may end."""
+    pieces = []
+    i = 0
+    while i < len(text):
+        c = text[i]
+        if c == " ":
+            pieces.append(" ")
+            i += 1
+            continue
+        if c == "「":
+            depth, j = 0, i
+            while j < len(text):
+                if text[j] == "「":
+                    depth += 1
+                elif text[j] == "」":
+                    depth -= 1
+                    if depth == 0:
+                        break
+                j += 1
+            piece = text[i:j + 1]
+            i = j + 1
+        elif unicodedata.east_asian_width(c) in "WF":
+            piece = c
+            i += 1
+        else:
+            j = i
+            while j < len(text) and text[j] != " " and unicodedata.east_asian_width(text[j]) not in "WF":
+                j += 1
+            piece = text[i:j]
+            i = j
+        if pieces and pieces[-1] != " " and (piece[0] in CLOSING or pieces[-1][-1] in OPENING):
+            pieces[-1] += piece
+        else:
+            pieces.append(piece)
+    return pieces
+
+
+def wrap(text, first, rest):
+    """Lines of at most WIDTH columns (a piece wider than that stands alone)."""
+    lines = []
+    line = first
+    empty = True
+    for piece in units(text):
+        if piece == " ":
+            if not empty:
+                line += " "
+            continue
+        if not empty and width(line.rstrip(" ") + piece) > WIDTH:
+            lines.append(line.rstrip(" "))
+            line, empty = rest, True
+        line += piece
+        empty = False
+    lines.append(line.rstrip(" "))
+    return lines
+
+
+def plain(text):
+    text = re.sub(r"\*\*(.+?)\*\*", r"\1", text)
+    text = re.sub(r"`([^`]*)`", r"\1", text)
+    return re.sub(r"\[([^\]]*)\]\([^)]*\)", r"\1", text)
+
+
+def table(rows):
+    cells = [[plain(c.strip()) for c in row.strip().strip("|").split("|")] for row in rows
+             if not re.fullmatch(r"\|[-|: ]+\|", row.strip())]
+    widths = [max(width(row[k]) for row in cells) for k in range(len(cells[0]))]
+    out = []
+    for row in cells:
+        padded = [cell + " " * (widths[k] - width(cell)) for k, cell in enumerate(row)]
+        out.append(("  " + "  ".join(padded)).rstrip())
+    return out
+
+
+def text_lines(lines):
+    out = []
+    skipping = fenced = False
+    rows = []
+
+    def blank():
+        if out and out[-1] != "":
+            out.append("")
+
+    for line in lines + [""]:
+        if rows and not line.startswith("|"):
+            out.extend(table(rows))
+            rows = []
+        if line == "<!-- only-md -->":
+            skipping = True
+            continue
+        if line == "<!-- /only-md -->":
+            skipping = False
+            continue
+        if skipping:
+            continue
+        if line.startswith("```"):
+            fenced = not fenced
+            continue
+        if fenced:
+            out.append("    " + line)
+            continue
+        if line.startswith("|"):
+            rows.append(line)
+            continue
+        heading = re.match(r"(#+) (.*)", line)
+        if heading:
+            level, title = len(heading.group(1)), plain(heading.group(2))
+            if level == 1:
+                out[:0] = ["Virel " + version(), title, RULE]
+            elif level == 2:
+                blank()
+                out.extend(["", "■ " + title])
+            else:
+                blank()
+                out.append("◆ " + title)
+            out.append("")
+            continue
+        if line == "":
+            blank()
+            continue
+        item = re.match(r"( *)- (.*)", line)
+        number = re.match(r"( *)([0-9]+\. )(.*)", line)
+        if item:
+            indent = " " * len(item.group(1))
+            out.extend(wrap(plain(item.group(2)), indent + "・", indent + "  "))
+        elif number:
+            indent = " " * len(number.group(1))
+            mark = number.group(2)
+            out.extend(wrap(plain(number.group(3)), indent + mark, indent + " " * len(mark)))
+        else:
+            out.extend(wrap(plain(line), "", ""))
+    while out and out[-1] == "":
+        out.pop()
+    return out
+
+
+def made_text(lines):
+    return ("\ufeff" + "\r\n".join(text_lines(lines)) + "\r\n").encode("utf-8")
+
+
+def split_quotes(text):
+    """Lines of the text file that open a 「 quote they do not close."""
+    return [line for line in text.split("\r\n") if line.count("「") != line.count("」")]
+
+
+def main(argv):
+    lines = markdown_lines()
+    readme = made_readme(lines)
+    text = made_text(lines)
+    if argv[1:] == ["--check"]:
+        status = 0
+        for path, made in ((README, readme.encode("utf-8")), (TEXT, text)):
+            held = path.read_bytes()
+            if held != made:
+                status = 1
+                name = path.relative_to(ROOT)
+                print("guide: %s is not what tools/guide.py makes from docs/guide-ja.md"
+                      " (run tools/guide.py):" % name)
+                diff = difflib.unified_diff(held.decode("utf-8", "replace").splitlines(),
+                                            made.decode("utf-8").splitlines(),
+                                            str(name), "made", lineterm="", n=1)
+                for n, row in enumerate(diff):
+                    if n == 40:
+                        print("...")
+                        break
+                    print(row)
+        broken = split_quotes(TEXT.read_bytes().decode("utf-8", "replace"))
+        for line in broken:
+            status = 1
+            print("guide: docs/README-ja.txt breaks a quote across lines: " + line)
+        if status == 0:
+            print("guide: README.md and docs/README-ja.txt are in step with docs/guide-ja.md")
+        return status
+    if argv[1:]:
+        print(__doc__.strip().split("\n\n")[-1], file=sys.stderr)
+        return 2
+    README.write_text(readme, encoding="utf-8")
+    TEXT.write_bytes(text)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
