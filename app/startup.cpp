@@ -40,7 +40,7 @@ void ShowDeviceError(HWND owner)
 void ShowSettingsUnreadable(HWND owner)
 {
     MessageBoxW(owner,
-                L"Virel.dat を読み取れませんでした。標準のマッピングで起動します。"
+                L"Virel.dat を読み取れませんでした。初期設定の割り当てで起動します。"
                 L"終了しても Virel.dat は書き換えません。",
                 ProgramTitle, MB_ICONWARNING);
 }

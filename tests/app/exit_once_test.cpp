@@ -151,7 +151,7 @@ TEST(SettingsUnreadableBox, IsAWarningOwnedByTheMainWindow)
     WindowCapture box;
     CaptureBoxDuring(ProgramBoxCaption, &box, [&] { ShowSettingsUnreadable(window); });
     ASSERT_NE(nullptr, box.window);
-    EXPECT_EQ(L"Virel.dat を読み取れませんでした。標準のマッピングで起動します。終了しても Virel.dat は書き換えません。",
+    EXPECT_EQ(L"Virel.dat を読み取れませんでした。初期設定の割り当てで起動します。終了しても Virel.dat は書き換えません。",
               box.text);
     EXPECT_EQ(static_cast<UINT>(MB_ICONWARNING), box.icon);
     EXPECT_EQ(window, box.owner);

@@ -147,7 +147,25 @@ TrialDevices SetTrialDevices(bool library)
     return {in[0], in[1], out[0]};
 }
 
-class TrialTest : public DeviceChoiceTest, public testing::WithParamInterface<bool> {};
+class TrialTest : public DeviceChoiceTest, public testing::WithParamInterface<bool> {
+protected:
+    // Starts with A committed and no output, and tries B in the IN combo.
+    void StartTryingB()
+    {
+        devices = SetTrialDevices(GetParam());
+        Prepare(GetParam());
+        WriteSettings("A\n\n188\n0\n67");
+        dialog = Launch();
+        ASSERT_NE(nullptr, dialog);
+        combos = Combos(dialog);
+        ASSERT_EQ(3u, combos.size());
+        Choose(dialog, combos[0], 1);
+        ASSERT_EQ(1, SimOpenCount(devices.b)) << SimLogText();
+    }
+    TrialDevices devices = {};
+    HWND dialog = nullptr;
+    std::vector<HWND> combos;
+};
 
 // Devices chosen in the combo boxes are only tried until OK. A device
 // change with nothing plugged in leaves the tried ports where they are (the
@@ -155,16 +173,9 @@ class TrialTest : public DeviceChoiceTest, public testing::WithParamInterface<bo
 // without thru, and Exit saves A and no output.
 TEST_P(TrialTest, ADeviceChangeCommitsNoDeviceThatIsOnlyTried)
 {
-    TrialDevices devices = SetTrialDevices(GetParam());
-    Prepare(GetParam());
-    WriteSettings("A\n\n188\n0\n67");
-    HWND dialog = Launch();
-    ASSERT_NE(nullptr, dialog);
-    std::vector<HWND> combos = Combos(dialog);
-    ASSERT_EQ(3u, combos.size());
-    Choose(dialog, combos[0], 1);
+    StartTryingB();
+    ASSERT_FALSE(HasFatalFailure());
     Choose(dialog, combos[1], 1);
-    ASSERT_EQ(1, SimOpenCount(devices.b)) << SimLogText();
     ASSERT_EQ(1, SimOpenCount(devices.x)) << SimLogText();
 
     DeviceChange();
@@ -189,14 +200,8 @@ TEST_P(TrialTest, ADeviceChangeCommitsNoDeviceThatIsOnlyTried)
 // not committed either: a device change during the probe keeps it so.
 TEST_P(TrialTest, ADeviceChangeDuringTheMessageProbeCommitsNothing)
 {
-    TrialDevices devices = SetTrialDevices(GetParam());
-    Prepare(GetParam());
-    WriteSettings("A\n\n188\n0\n67");
-    HWND dialog = Launch();
-    ASSERT_NE(nullptr, dialog);
-    std::vector<HWND> combos = Combos(dialog);
-    ASSERT_EQ(3u, combos.size());
-    Choose(dialog, combos[0], 1);
+    StartTryingB();
+    ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(PostButtonCommand(dialog, IDC_PROBE_MESSAGE));
     // The popup is modal to the settings dialog, which is disabled meanwhile.
     ASSERT_TRUE(PumpUntil([&] { return !IsWindowEnabled(dialog); }, StepTimeoutMs));

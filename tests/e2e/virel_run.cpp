@@ -13,7 +13,7 @@ const wchar_t* const SaveFailedText =
     L"Virel.dat が読み取り専用になっているか、フォルダーへの書き込みが許可されていない可能性があります。";
 const wchar_t* const SettingsKeptText = L"起動時に Virel.dat を読み取れなかったため、設定を保存しませんでした。";
 const wchar_t* const SettingsUnreadableText =
-    L"Virel.dat を読み取れませんでした。標準のマッピングで起動します。終了しても Virel.dat は書き換えません。";
+    L"Virel.dat を読み取れませんでした。初期設定の割り当てで起動します。終了しても Virel.dat は書き換えません。";
 
 bool LaunchVirel(const std::wstring& exe, const std::wstring& folder, VirelRun* run)
 {
