@@ -11,6 +11,7 @@
 #include "mapping/input_synthesis.h"
 #include "mapping/message_table.h"
 #include "tests/bench/input_hook.h"
+#include "tests/bench/mapping_hook_test.h"
 
 namespace {
 
@@ -33,20 +34,8 @@ void Send(DWORD_PTR packed)
     MidiInProc(nullptr, MIM_DATA, 0, packed, 0);
 }
 
-class InputSynthesisTest : public ::testing::Test {
+class InputSynthesisTest : public MappingHookTest {
 protected:
-    static void SetUpTestSuite() { ASSERT_TRUE(StartInputHook()); }
-    static void TearDownTestSuite() { StopInputHook(); }
-
-    void SetUp() override
-    {
-        ClearMappingTables();
-        MappingEnabled = 1;
-        LearnedMessage = -1;
-        ASSERT_TRUE(SyncRecordedInput());
-        ClearRecordedInput();
-    }
-
     void TearDown() override
     {
         // Nothing may stay held down for the next test or another program.

@@ -14,6 +14,7 @@
 #include "midi/midi_ports.h"
 #include "midi/winrt_midi.h"
 #include "tests/bench/input_hook.h"
+#include "tests/bench/mapping_hook_test.h"
 
 namespace {
 
@@ -49,21 +50,14 @@ void Deliver(const unsigned char* message, uint32_t count)
     library.join();
 }
 
-class WinRtCallbackTest : public ::testing::Test {
+class WinRtCallbackTest : public MappingHookTest {
 protected:
-    static void SetUpTestSuite() { ASSERT_TRUE(StartInputHook()); }
-    static void TearDownTestSuite() { StopInputHook(); }
-
     void SetUp() override
     {
-        ClearMappingTables();
-        MappingEnabled = 1;
-        LearnedMessage = -1;
         Sent.clear();
         winrt_midi_out_port_send = RecordSend;
         WinRtOutPort = nullptr;
-        ASSERT_TRUE(SyncRecordedInput());
-        ClearRecordedInput();
+        MappingHookTest::SetUp();
     }
 
     void TearDown() override

@@ -10,29 +10,23 @@
 #include "midi/midi_ports.h"
 #include "midi/winrt_midi.h"
 #include "tests/bench/input_hook.h"
+#include "tests/bench/mapping_hook_test.h"
 #include "tests/bench/input_state.h"
 #include "tests/bench/sim_control.h"
 
 namespace {
 
-class WinRtLibraryTest : public ::testing::Test {
+class WinRtLibraryTest : public MappingHookTest {
 protected:
-    static void SetUpTestSuite() { ASSERT_TRUE(StartInputHook()); }
-    static void TearDownTestSuite() { StopInputHook(); }
-
     void SetUp() override
     {
         ASSERT_TRUE(SimStartSession());
         ASSERT_TRUE(SimBindWinRtMidi());
         ASSERT_NE(WinRtMidiHandle, nullptr);
-        ClearMappingTables();
-        MappingEnabled = 1;
-        LearnedMessage = -1;
         inputs = SimSetInputs(SimLibrary, {"Pads"});
         outputs = SimSetOutputs(SimLibrary, {"Synth"});
         ASSERT_EQ(winrt_open_midi_in_port(WinRtMidiHandle, 0, WinRtMidiInCallback, &WinRtInPort), 0);
-        ASSERT_TRUE(SyncRecordedInput());
-        ClearRecordedInput();
+        MappingHookTest::SetUp();
     }
 
     void TearDown() override
