@@ -33,9 +33,32 @@ static std::wstring Lowered(std::wstring text)
     return text;
 }
 
+// The WINEPREFIX entry of a Linux process's environment ("self" for this one),
+// empty when it has none.
+static std::string WinePrefixOf(const std::wstring& pid)
+{
+    std::string environment;
+    if (!ReadProcFile(L"Z:\\proc\\" + pid + L"\\environ", &environment))
+        return "";
+    for (size_t start = 0; start < environment.size();) {
+        size_t end = environment.find('\0', start);
+        if (end == std::string::npos)
+            end = environment.size();
+        if (environment.compare(start, 11, "WINEPREFIX=") == 0)
+            return environment.substr(start, end - start);
+        start = end + 1;
+    }
+    return "";
+}
+
 int LinuxPidOfWineProcess(const std::wstring& marker)
 {
     std::wstring wanted = Lowered(marker);
+    // The lanes run side by side, each with a prefix and a wineserver of its
+    // own that numbers its processes and lays out its temporary folder as
+    // the others do: the same command line can run in two lanes at once.
+    // Only a process of this lane's prefix counts.
+    std::string prefix = WinePrefixOf(L"self");
     int found = 0;
     int matches = 0;
     WIN32_FIND_DATAW entry;
@@ -58,7 +81,8 @@ int LinuxPidOfWineProcess(const std::wstring& marker)
         int length = MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
         std::wstring line(length, L'\0');
         MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), &line[0], length);
-        if (Lowered(line).find(wanted) != std::wstring::npos) {
+        if (Lowered(line).find(wanted) != std::wstring::npos &&
+            WinePrefixOf(std::to_wstring(pid)) == prefix) {
             found = pid;
             matches++;
         }

@@ -22,9 +22,9 @@ struct ProcessUsage {
     DWORD handles = 0;         // GetProcessHandleCount
 };
 
-// The Linux process id of a running Wine process whose command line holds
-// `marker` (case-insensitive), e.g. the unique name of its run folder; 0 when
-// there is none or more than one.
+// The Linux process id of a running Wine process of this process's prefix
+// whose command line holds `marker` (case-insensitive), e.g. the unique name
+// of its run folder; 0 when there is none or more than one.
 int LinuxPidOfWineProcess(const std::wstring& marker);
 
 // Reads the record for the Windows process `processId`, which is `linuxPid`
