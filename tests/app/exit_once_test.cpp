@@ -69,16 +69,6 @@ void CloseEveryDialog()
     }
 }
 
-bool ShellHoldsTheIcon(HWND mainWindow)
-{
-    NOTIFYICONDATAW probe = {};
-    probe.cbSize = sizeof probe;
-    probe.hWnd = mainWindow;
-    probe.uID = 1;
-    probe.uFlags = 0;
-    return Shell_NotifyIconW(NIM_MODIFY, &probe) != FALSE;
-}
-
 // While Exit's box is up (here the failed save's), a second Exit, a tray
 // click, the menu's key settings and "TaskbarCreated" reach the main window
 // through the box's loop. None of them acts: no second save or box, no

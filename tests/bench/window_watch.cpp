@@ -1,6 +1,8 @@
 // Finding and handling top-level windows from a test; see window_watch.h.
 #include "tests/bench/window_watch.h"
 
+#include <shellapi.h>
+
 // How often the waits look again. Short enough not to slow the tests, long
 // enough not to steal the CPU from the program under test.
 static const DWORD PollMs = 15;
@@ -212,4 +214,14 @@ bool PumpUntil(const std::function<bool()>& condition, DWORD timeoutMs)
             return false;
         MsgWaitForMultipleObjects(0, nullptr, FALSE, PollMs, QS_ALLINPUT);
     }
+}
+
+bool ShellHoldsTheIcon(HWND mainWindow)
+{
+    NOTIFYICONDATAW probe = {};
+    probe.cbSize = sizeof probe;
+    probe.hWnd = mainWindow;
+    probe.uID = 1;
+    probe.uFlags = 0;
+    return Shell_NotifyIconW(NIM_MODIFY, &probe) != FALSE;
 }

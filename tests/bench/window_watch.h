@@ -82,3 +82,8 @@ std::thread CaptureWindowAsync(WindowQuery query, WindowCapture* capture,
 // Pumps this thread's messages until condition() holds or timeoutMs passes.
 // For tests whose own thread owns windows that must keep answering.
 bool PumpUntil(const std::function<bool()>& condition, DWORD timeoutMs = DefaultWindowWaitMs);
+
+// Whether the shell holds Virel's icon (main window, identifier 1), in the
+// shell's own words: a change that alters nothing succeeds exactly for an icon
+// it holds.
+bool ShellHoldsTheIcon(HWND mainWindow);

@@ -75,6 +75,23 @@ protected:
                                          &result))
             << "the tray menu's key settings with a dialog open did not return";
     }
+    // The settings dialog, still open and alone, is found by the tray and
+    // ended by its own close box.
+    void ExpectOneDialogThenClose(HWND settings)
+    {
+        ClickTrayWhileOpen();
+        EXPECT_EQ(std::vector<HWND>{settings}, SettingsDialogs(run));
+        PostMessageW(settings, WM_SYSCOMMAND, SC_CLOSE, 0);
+        ASSERT_TRUE(WaitForWindowGone(settings, StepTimeoutMs));
+    }
+    // Once the settings dialog has ended, the tray opens it again, once.
+    void ExpectTheTrayToOpenItAgain()
+    {
+        PostMessageW(run.mainWindow, TrayCallbackMessage, 0, WM_LBUTTONDOWN);
+        HWND again = WaitForSettings();
+        ASSERT_NE(nullptr, again) << "the tray no longer opens the settings dialog";
+        ExpectOneDialogThenClose(again);
+    }
     std::wstring folder;
     VirelRun run;
 };
@@ -99,22 +116,10 @@ TEST_F(DialogCloseTest, ACloseRequestUnderTheKeyChangeDialogLeavesTheSettingsDia
     ASSERT_TRUE(WindowAnswers(run.mainWindow));
     bool stayed = IsWindow(settings) && IsWindowVisible(settings) && IsWindowEnabled(settings);
     EXPECT_TRUE(stayed) << "the settings dialog acted on a close request meant for the dialog over it";
-    if (stayed) {
-        ClickTrayWhileOpen();
-        EXPECT_EQ(std::vector<HWND>{settings}, SettingsDialogs(run));
-        // Its own close box ends it.
-        PostMessageW(settings, WM_SYSCOMMAND, SC_CLOSE, 0);
-        ASSERT_TRUE(WaitForWindowGone(settings, StepTimeoutMs));
-    }
-
-    // The tray opens it again, once.
-    PostMessageW(run.mainWindow, TrayCallbackMessage, 0, WM_LBUTTONDOWN);
-    HWND again = WaitForSettings();
-    ASSERT_NE(nullptr, again) << "the tray no longer opens the settings dialog";
-    ClickTrayWhileOpen();
-    EXPECT_EQ(std::vector<HWND>{again}, SettingsDialogs(run));
-    PostMessageW(again, WM_SYSCOMMAND, SC_CLOSE, 0);
-    ASSERT_TRUE(WaitForWindowGone(again, StepTimeoutMs));
+    if (stayed)
+        ExpectOneDialogThenClose(settings);
+    ExpectTheTrayToOpenItAgain();
+    ASSERT_FALSE(HasFatalFailure());
 
     ASSERT_TRUE(ChooseTrayExit(run.mainWindow, StepTimeoutMs));
     DWORD code = 1;
@@ -158,19 +163,10 @@ TEST_F(DialogCloseTest, StrayCommandsActNowhereAndTheTrayStillOpensTheDialogOnce
     PostMessageW(keyChange, WM_SYSCOMMAND, SC_CLOSE, 0);
     ASSERT_TRUE(WaitForWindowGone(keyChange, StepTimeoutMs));
     ASSERT_TRUE(IsWindow(settings) && IsWindowEnabled(settings));
-    ClickTrayWhileOpen();
-    EXPECT_EQ(std::vector<HWND>{settings}, SettingsDialogs(run));
-    PostMessageW(settings, WM_SYSCOMMAND, SC_CLOSE, 0);
-    ASSERT_TRUE(WaitForWindowGone(settings, StepTimeoutMs));
-
+    ExpectOneDialogThenClose(settings);
     // The tray opens it again, once, and the mapping runs.
-    PostMessageW(run.mainWindow, TrayCallbackMessage, 0, WM_LBUTTONDOWN);
-    HWND again = WaitForSettings();
-    ASSERT_NE(nullptr, again) << "the tray no longer opens the settings dialog";
-    ClickTrayWhileOpen();
-    EXPECT_EQ(std::vector<HWND>{again}, SettingsDialogs(run));
-    PostMessageW(again, WM_SYSCOMMAND, SC_CLOSE, 0);
-    ASSERT_TRUE(WaitForWindowGone(again, StepTimeoutMs));
+    ExpectTheTrayToOpenItAgain();
+    ASSERT_FALSE(HasFatalFailure());
     ClearRecordedInput();
     ASSERT_TRUE(SimSendMidi(SimDeviceAt(SimWinmm, SimIn, 0), {0x90, 60, 100}));
     ASSERT_TRUE(SimSendMidi(SimDeviceAt(SimWinmm, SimIn, 0), {0x80, 60, 0}));

@@ -156,19 +156,6 @@ TEST_F(ShellTest, ASettingsFileThatCouldNotBeReadAtStartUpIsKeptByExit)
     ExpectExitToKeepTheFile(first, SettingsKeptText, path, original);
 }
 
-// Whether the shell holds Virel's icon (main window, identifier 1), in the
-// shell's own words: a change that alters nothing succeeds exactly for an icon
-// it holds.
-static bool ShellHoldsTheIcon(HWND mainWindow)
-{
-    NOTIFYICONDATAW probe = {};
-    probe.cbSize = sizeof probe;
-    probe.hWnd = mainWindow;
-    probe.uID = 1;
-    probe.uFlags = 0;
-    return Shell_NotifyIconW(NIM_MODIFY, &probe) != FALSE;
-}
-
 static BOOL CALLBACK CollectTrayIconWindow(HWND child, LPARAM windows)
 {
     if (ReadClassName(child) == L"__winex11_tray_icon" && IsWindowVisible(child))
