@@ -400,8 +400,9 @@ TEST_P(DeviceStormTest, PortsFollowEveryChangeTheInputKeepsWorkingAndNothingLeak
                "(their session views, %u records logged, and the library's arena, %+d objects never freed, %+lld "
                "bytes) + Wine's file pages %+.1f + Wine's Unix side %+.1f (its heap and X11 window surfaces) + "
                "private pages %+.1f (the heaps, stacks, surfaces; not told apart by page); the heaps: %+.1f bytes "
-               "per change in %+lld blocks (with %zu MIDI IN error boxes and %d openings of the settings dialog), what "
-               "Virel keeps together with Wine's DLLs, not told apart (allowed %lld bytes: %lld and %lld per change)",
+               "per change in %+lld blocks, what Virel keeps together with Wine's DLLs, not told apart by the count "
+               "(Wine keeps a small block for each themed dialog closed: %zu MIDI IN error boxes and %d settings "
+               "dialogs here) (allowed %lld bytes: %lld and %lld per change)",
                label, counted, PerChange(residentGrowth, counted), PerChange(simulatorGrowth, counted),
                memoryAfter.records - memoryBefore.records, memoryAfter.simulatorObjects - memoryBefore.simulatorObjects,
                static_cast<long long>(memoryAfter.simulatorArenaUsed - memoryBefore.simulatorArenaUsed),
