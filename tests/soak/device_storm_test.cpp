@@ -23,13 +23,13 @@ const int32_t MaxDevices = 6;
 // Bounds of the growth over the counted changes (see the test): pages at
 // any scale, and the heaps' busy bytes per change beyond a first allowance.
 // Wine's heaps gain about a small block per MIDI IN error box and per
-// opening of the settings dialog, a quarter or so of a pointer a change
-// (blocks are pointer-sized); half a pointer a change is allowed, so that a
-// leak of four bytes a change fails at ten times the count.
+// opening of the settings dialog, a quarter of a pointer a change (blocks
+// are pointer-sized); one byte a change more is allowed, so that a leak of
+// four bytes a change fails at ten times the count.
 const long ResidentAllowanceKiB = 4096;
 const long AnonymousAllowanceKiB = 1024;
 const long long HeapAllowanceBytes = 16384;
-const long long HeapBytesPerChange = sizeof(void*) / 2;
+const long long HeapBytesPerChange = sizeof(void*) / 4 + 1;
 
 // What the program's device-change handling must leave, followed step by
 // step: the committed indexes and the devices whose ports are open.
