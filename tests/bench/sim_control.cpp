@@ -183,6 +183,62 @@ int32_t SimOpenCount(SimDeviceId device)
     return count;
 }
 
+uint32_t SimRecordsLogged()
+{
+    SimBlock* block = Session();
+    return block != nullptr ? static_cast<uint32_t>(__atomic_load_n(&block->logCount, __ATOMIC_SEQ_CST)) : 0;
+}
+
+std::vector<SimHolding> SimHoldingsOf(uint32_t pid)
+{
+    std::vector<SimHolding> holdings;
+    SimBlock* block = Session();
+    if (block == nullptr)
+        return holdings;
+    SimLock(block);
+    for (const SimHoldingRaw& raw : block->holdings) {
+        if (static_cast<uint32_t>(raw.pid) != pid)
+            continue;
+        SimHolding holding;
+        holding.viewAddress = raw.viewAddress;
+        holding.viewBytes = sizeof(SimBlock);
+        holding.arenaAddress = raw.arenaAddress;
+        holding.arenaSize = raw.arenaSize;
+        holding.arenaUsed = raw.arenaUsed;
+        holding.objects = raw.objects;
+        holdings.push_back(holding);
+    }
+    SimUnlock(block);
+    return holdings;
+}
+
+bool SimTakeHeapCensus(uint32_t pid, SimHeapCensus* census, uint32_t timeoutMs)
+{
+    SimBlock* block = Session();
+    if (block == nullptr)
+        return false;
+    std::vector<SimHoldingRaw*> asked;
+    std::vector<int32_t> serials;
+    for (SimHoldingRaw& raw : block->holdings) {
+        if (static_cast<uint32_t>(__atomic_load_n(&raw.pid, __ATOMIC_SEQ_CST)) == pid) {
+            asked.push_back(&raw);
+            serials.push_back(__atomic_add_fetch(&raw.censusAsked, 1, __ATOMIC_SEQ_CST));
+        }
+    }
+    ULONGLONG deadline = GetTickCount64() + timeoutMs;
+    while (!asked.empty() && GetTickCount64() < deadline) {
+        for (size_t i = 0; i < asked.size(); i++) {
+            if (__atomic_load_n(&asked[i]->censusTaken, __ATOMIC_SEQ_CST) == serials[i]) {
+                census->busyBytes = asked[i]->heapBusyBytes;
+                census->busyBlocks = asked[i]->heapBusyBlocks;
+                return true;
+            }
+        }
+        Sleep(5);
+    }
+    return false;
+}
+
 // ---- failures ----
 
 void SimFailCall(SimCall call, int32_t code, int32_t times)

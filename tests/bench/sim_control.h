@@ -179,6 +179,37 @@ SimBytes SimOutputBytes(SimDeviceId output);
 // The messages delivered to callbacks for the input device, in order.
 std::vector<SimBytes> SimDeliveredMessages(SimDeviceId input);
 
+// Records appended to the log since the session block exists, by every
+// process: the difference of two readings is what was logged between them.
+uint32_t SimRecordsLogged();
+
+// ---- the simulators' own memory in a process ----
+
+// What the simulator DLLs loaded in a process keep there: each DLL's view of
+// the session block (whose pages fill as that process logs records) and the
+// arena of the objects it never frees (the library's ports and handles).
+// A memory check subtracts these from the process's growth.
+struct SimHolding {
+    uint64_t viewAddress = 0;
+    uint64_t viewBytes = 0;
+    uint64_t arenaAddress = 0;  // 0 none
+    uint64_t arenaSize = 0;
+    uint64_t arenaUsed = 0;
+    int32_t objects = 0;        // in the arena
+};
+std::vector<SimHolding> SimHoldingsOf(uint32_t pid);
+
+// The busy blocks of all the heaps of process `pid` (Windows pid), counted in
+// that process by the delivery thread of a simulator DLL (one that has
+// opened an input there). Every allocation of the program's and of Wine's
+// DLLs on a heap is among them; the simulators' arenas are not. False when
+// no answer came in time.
+struct SimHeapCensus {
+    uint64_t busyBytes = 0;
+    uint64_t busyBlocks = 0;
+};
+bool SimTakeHeapCensus(uint32_t pid, SimHeapCensus* census, uint32_t timeoutMs = 10000);
+
 // ---- library binding for in-process tests ----
 
 // Loads WinRTMidi.dll from the test's own folder and fills the program's ten

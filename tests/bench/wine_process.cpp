@@ -161,6 +161,74 @@ bool ReadProcessUsage(DWORD processId, int linuxPid, ProcessUsage* usage)
     return usage->residentKiB >= 0;
 }
 
+bool ReadMemoryParts(int linuxPid, const std::vector<AddressRange>& simulator, MemoryParts* parts)
+{
+    *parts = MemoryParts();
+    std::string smaps;
+    if (linuxPid <= 0 || !ReadProcFile(ProcPath(linuxPid, L"smaps"), &smaps) || smaps.empty())
+        return false;
+    MemoryParts sum;
+    sum.simulatorKiB = sum.fileKiB = sum.unixSideKiB = sum.anonymousKiB = 0;
+    // Each mapping: a header "start-end perms offset dev inode [path]", then
+    // "Key: value kB" lines, Rss and Anonymous among them. A mapping is
+    // counted at the next header, once both are read.
+    bool mapping = false, inSimulator = false, unixSide = false, file = false;
+    long rss = 0, anonymous = 0;
+    auto account = [&]() {
+        if (!mapping)
+            return;
+        if (inSimulator)
+            sum.simulatorKiB += rss;
+        else if (unixSide)
+            sum.unixSideKiB += rss;
+        else if (file)
+            sum.fileKiB += rss - anonymous;
+        if (!inSimulator && !unixSide)
+            sum.anonymousKiB += file ? anonymous : rss;
+    };
+    size_t position = 0;
+    while (position < smaps.size()) {
+        size_t end = smaps.find('\n', position);
+        if (end == std::string::npos)
+            end = smaps.size();
+        std::string line = smaps.substr(position, end - position);
+        position = end + 1;
+        unsigned long long start = 0, stop = 0, offset = 0, inode = 0;
+        char perms[8] = {}, device[32] = {}, path[512] = {};
+        int fields = sscanf(line.c_str(), "%llx-%llx %7s %llx %31s %llu %511[^\n]", &start, &stop, perms, &offset,
+                            device, &inode, path);
+        if (fields >= 6) {
+            account();
+            mapping = true;
+            rss = anonymous = 0;
+            inSimulator = false;
+            for (const AddressRange& range : simulator) {
+                if (start >= range.start && start < range.end)
+                    inSimulator = true;
+            }
+            // The X11 driver draws windows in System V shared memory, or
+            // in its heap when that cannot be had.
+            unixSide = fields == 7 && (strcmp(path, "[heap]") == 0 || strncmp(path, "/SYSV", 5) == 0);
+            file = fields == 7 && path[0] != '[';
+        } else if (line.compare(0, 4, "Rss:") == 0) {
+            rss = strtol(line.c_str() + 4, nullptr, 10);
+        } else if (line.compare(0, 10, "Anonymous:") == 0) {
+            anonymous = strtol(line.c_str() + 10, nullptr, 10);
+        }
+    }
+    account();
+    *parts = sum;
+    return true;
+}
+
+std::string DescribeMemoryParts(const MemoryParts& parts)
+{
+    char text[160];
+    snprintf(text, sizeof text, "simulators %ld KiB, files %ld KiB, Unix side %ld KiB, private %ld KiB",
+             parts.simulatorKiB, parts.fileKiB, parts.unixSideKiB, parts.anonymousKiB);
+    return text;
+}
+
 std::string DescribeProcessUsage(const ProcessUsage& usage)
 {
     char text[256];

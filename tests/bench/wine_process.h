@@ -8,7 +8,9 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 struct ProcessUsage {
     int topWindows = -1;       // top-level windows of the process, hidden ones included
@@ -30,6 +32,25 @@ int LinuxPidOfWineProcess(const std::wstring& marker);
 // Reads the record for the Windows process `processId`, which is `linuxPid`
 // on the Linux side. False when /proc could not be read.
 bool ReadProcessUsage(DWORD processId, int linuxPid, ProcessUsage* usage);
+
+// The resident memory of a process by the kind of its pages, from
+// /proc/<pid>/smaps (exact, where the counters of /proc/<pid>/status may lag
+// behind by some pages per thread). Mappings that start within one of the
+// given address ranges count as the simulators' (their session views and
+// arenas, see SimHoldingsOf) whatever their pages.
+struct AddressRange {
+    uint64_t start;
+    uint64_t end;
+};
+struct MemoryParts {
+    long simulatorKiB = -1;  // within the given ranges
+    long fileKiB = -1;       // other pages of files as they are: Wine's libraries and data, the exe's image
+    long unixSideKiB = -1;   // [heap] and System V shared memory: Wine's Unix side (X11, GDI, window surfaces)
+    long anonymousKiB = -1;  // the other private pages: the Windows heaps, stacks, written data of images
+};
+bool ReadMemoryParts(int linuxPid, const std::vector<AddressRange>& simulator, MemoryParts* parts);
+// "simulators 1234 KiB, files 20480 KiB, Unix side 5120 KiB, private 9000 KiB".
+std::string DescribeMemoryParts(const MemoryParts& parts);
 
 // One line for the output, e.g. "windows 3 (17 with children), VmRSS 21432 KiB
 // (RssAnon 9120 KiB, RssShmem 2048 KiB), fds 41, ...".

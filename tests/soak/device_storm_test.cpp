@@ -20,6 +20,16 @@
 const uint32_t StormKey = 0x7C;  // F13, which no dialog acts on
 const uint8_t StormController = 20;
 const int32_t MaxDevices = 6;
+// Bounds of the growth over the counted changes (see the test): pages at
+// any scale, and the heaps' busy bytes per change beyond a first allowance.
+// Wine's heaps gain about a small block per MIDI IN error box and per
+// opening of the settings dialog, a quarter of a pointer a change (blocks
+// are pointer-sized); one byte a change more is allowed, so that a leak of
+// four bytes a change fails at ten times the count.
+const long ResidentAllowanceKiB = 4096;
+const long AnonymousAllowanceKiB = 1024;
+const long long HeapAllowanceBytes = 16384;
+const long long HeapBytesPerChange = sizeof(void*) / 4 + 1;
 
 // What the program's device-change handling must leave, followed step by
 // step: the committed indexes and the devices whose ports are open.
@@ -235,6 +245,32 @@ protected:
         return usage;
     }
 
+    // The program's memory by kind, the simulators' own told apart.
+    struct Memory {
+        MemoryParts parts;
+        int32_t simulatorObjects = 0;
+        uint64_t simulatorArenaUsed = 0;
+        uint32_t records = 0;
+        SimHeapCensus heaps;
+    };
+    Memory ReadMemory()
+    {
+        Memory memory;
+        std::vector<AddressRange> ranges;
+        for (const SimHolding& holding : SimHoldingsOf(run.process.processId)) {
+            ranges.push_back({holding.viewAddress, holding.viewAddress + holding.viewBytes});
+            if (holding.arenaAddress != 0)
+                ranges.push_back({holding.arenaAddress, holding.arenaAddress + holding.arenaSize});
+            memory.simulatorObjects += holding.objects;
+            memory.simulatorArenaUsed += holding.arenaUsed;
+        }
+        memory.records = SimRecordsLogged();
+        EXPECT_TRUE(SimTakeHeapCensus(run.process.processId, &memory.heaps)) << "no count of the program's heaps";
+        EXPECT_FALSE(ranges.empty()) << "the simulators tell nothing of their memory in the program";
+        EXPECT_TRUE(ReadMemoryParts(SoakRunLinuxPid(&run), ranges, &memory.parts))
+            << "cannot read /proc/" << SoakRunLinuxPid(&run) << "/smaps";
+        return memory;
+    }
     // `count` changes, each followed by WM_DEVICECHANGE and the checks.
     void Storm(int count, bool dialogOpen)
     {
@@ -285,6 +321,12 @@ protected:
     size_t boxesSeen = 0;
 };
 
+// Growth in KiB spread over the changes, in bytes per change.
+static double PerChange(long kib, int changes)
+{
+    return changes > 0 ? static_cast<double>(kib) * 1024.0 / changes : 0.0;
+}
+
 TEST_P(DeviceStormTest, PortsFollowEveryChangeTheInputKeepsWorkingAndNothingLeaks)
 {
     const int total = static_cast<int>(Scaled(1000));
@@ -300,7 +342,9 @@ TEST_P(DeviceStormTest, PortsFollowEveryChangeTheInputKeepsWorkingAndNothingLeak
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(WindowAnswers(run.mainWindow));
     ProcessUsage before = Usage();
+    Memory memoryBefore = ReadMemory();
     int firstChange = changes + 1;
+    size_t boxesBefore = boxesSeen;
 
     int dialogBlocks = 0;
     for (int done = 0; done < total; done += block) {
@@ -318,6 +362,9 @@ TEST_P(DeviceStormTest, PortsFollowEveryChangeTheInputKeepsWorkingAndNothingLeak
     }
     ASSERT_TRUE(WindowAnswers(run.mainWindow));
     ProcessUsage after = Usage();
+    Memory memoryAfter = ReadMemory();
+    int counted = changes - firstChange + 1;
+    size_t boxesCounted = boxesSeen - boxesBefore;
 
     SoakReport("device storm (%s): changes %d to %d (%d with the settings dialog open), each followed by "
                "WM_DEVICECHANGE, the ports held checked after each; %d left an input device, the input checked %d "
@@ -325,12 +372,44 @@ TEST_P(DeviceStormTest, PortsFollowEveryChangeTheInputKeepsWorkingAndNothingLeak
                "call for one; %d commits with OK",
                label, firstChange, changes, dialogBlocks * block, changesLeavingInput, inputChecks, boxesSeen,
                commits);
-    SoakReport("device storm (%s): before: %s", label, DescribeProcessUsage(before).c_str());
-    SoakReport("device storm (%s): after:  %s", label, DescribeProcessUsage(after).c_str());
-    SoakReport("device storm (%s): growth over the storm: windows %+d, VmRSS %+ld KiB, RssAnon %+ld KiB, fds %+d "
-               "(allowed: 0, 4096, 1024, 2)",
+    SoakReport("device storm (%s): before: %s; smaps: %s", label, DescribeProcessUsage(before).c_str(),
+               DescribeMemoryParts(memoryBefore.parts).c_str());
+    SoakReport("device storm (%s): after:  %s; smaps: %s", label, DescribeProcessUsage(after).c_str(),
+               DescribeMemoryParts(memoryAfter.parts).c_str());
+    const MemoryParts& was = memoryBefore.parts;
+    const MemoryParts& is = memoryAfter.parts;
+    long simulatorGrowth = is.simulatorKiB - was.simulatorKiB;
+    long fileGrowth = is.fileKiB - was.fileKiB;
+    long unixSideGrowth = is.unixSideKiB - was.unixSideKiB;
+    long privateGrowth = is.anonymousKiB - was.anonymousKiB;
+    long residentGrowth = simulatorGrowth + fileGrowth + unixSideGrowth + privateGrowth;
+    long arenaGrowthKiB = static_cast<long>((memoryAfter.simulatorArenaUsed - memoryBefore.simulatorArenaUsed) / 1024);
+    // What the heaps hold is what the program keeps, with what Wine's DLLs
+    // keep on the same heaps; pages cannot tell it, as Wine's window surfaces
+    // move between System V memory, its Unix heap and private pages.
+    long long heapGrowth = static_cast<long long>(memoryAfter.heaps.busyBytes - memoryBefore.heaps.busyBytes);
+    long long heapBlocks = static_cast<long long>(memoryAfter.heaps.busyBlocks - memoryBefore.heaps.busyBlocks);
+    long long allowedHeap = HeapAllowanceBytes + static_cast<long long>(counted) * HeapBytesPerChange;
+    SoakReport("device storm (%s): growth over the storm: windows %+d, VmRSS %+ld KiB, RssAnon %+ld KiB, fds %+d; "
+               "smaps %+ld KiB, of which the simulators' %+ld KiB (allowed: 0, %ld less the simulators', %ld less "
+               "their arena, 2)",
                label, after.allWindows - before.allWindows, after.residentKiB - before.residentKiB,
-               after.anonymousKiB - before.anonymousKiB, after.fileDescriptors - before.fileDescriptors);
+               after.anonymousKiB - before.anonymousKiB, after.fileDescriptors - before.fileDescriptors,
+               residentGrowth, simulatorGrowth, ResidentAllowanceKiB, AnonymousAllowanceKiB);
+    SoakReport("device storm (%s): resident growth per change over %d changes: %+.1f bytes = the simulators %+.1f "
+               "(their session views, %u records logged, and the library's arena, %+d objects never freed, %+lld "
+               "bytes) + Wine's file pages %+.1f + Wine's Unix side %+.1f (its heap and X11 window surfaces) + "
+               "private pages %+.1f (the heaps, stacks, surfaces; not told apart by page); the heaps: %+.1f bytes "
+               "per change in %+lld blocks, what Virel keeps together with Wine's DLLs, not told apart by the count "
+               "(Wine keeps a small block for each themed dialog closed: %zu MIDI IN error boxes and %d settings "
+               "dialogs here) (allowed %lld bytes: %lld and %lld per change)",
+               label, counted, PerChange(residentGrowth, counted), PerChange(simulatorGrowth, counted),
+               memoryAfter.records - memoryBefore.records, memoryAfter.simulatorObjects - memoryBefore.simulatorObjects,
+               static_cast<long long>(memoryAfter.simulatorArenaUsed - memoryBefore.simulatorArenaUsed),
+               PerChange(fileGrowth, counted), PerChange(unixSideGrowth, counted), PerChange(privateGrowth, counted),
+               counted > 0 ? static_cast<double>(heapGrowth) / counted : 0.0, heapBlocks, boxesCounted, dialogBlocks,
+               allowedHeap,
+               HeapAllowanceBytes, HeapBytesPerChange);
     if (after.gdiObjects == 0 && after.userObjects == 0 && after.handles == 0)
         SoakReport("device storm (%s): GetGuiResources and GetProcessHandleCount read 0 under Wine: the windows, "
                    "VmRSS and the file descriptors stand in for them",
@@ -338,11 +417,13 @@ TEST_P(DeviceStormTest, PortsFollowEveryChangeTheInputKeepsWorkingAndNothingLeak
     EXPECT_EQ(before.topWindows, after.topWindows);
     EXPECT_EQ(before.allWindows, after.allWindows);
     // Wine pages in its libraries lazily and fills caches on first use, which
-    // the first round mostly took; a leak of a descriptor or a kilobyte per
-    // change would show as hundreds.
+    // the first round mostly took; a leak of a descriptor would show as
+    // hundreds. What the program keeps is bounded per change, beyond an
+    // allowance for pages its heaps and Wine's happen to touch first.
     EXPECT_LE(after.fileDescriptors, before.fileDescriptors + 2);
-    EXPECT_LE(after.anonymousKiB, before.anonymousKiB + 1024);
-    EXPECT_LE(after.residentKiB, before.residentKiB + 4096);
+    EXPECT_LE(residentGrowth - simulatorGrowth, ResidentAllowanceKiB);
+    EXPECT_LE(after.anonymousKiB - before.anonymousKiB - arenaGrowthKiB, AnonymousAllowanceKiB);
+    EXPECT_LE(heapGrowth, allowedHeap);
     if (after.gdiObjects != 0 || before.gdiObjects != 0) {
         EXPECT_LE(after.gdiObjects, before.gdiObjects + 4);
         EXPECT_LE(after.userObjects, before.userObjects + 4);

@@ -11,6 +11,7 @@
 static SimBlock* Block = nullptr;
 static wchar_t SessionName[128] = {};
 static INIT_ONCE AttachOnce = INIT_ONCE_STATIC_INIT;
+static SimHoldingRaw* Holding = nullptr;  // this DLL's slot, taken at attach
 
 static int32_t Load(const volatile int32_t* value)
 {
@@ -57,7 +58,30 @@ static BOOL CALLBACK AttachNow(PINIT_ONCE, PVOID, PVOID*)
         return TRUE;
     Block = static_cast<SimBlock*>(view);
     CompareExchange(&Block->magic, 0, static_cast<int32_t>(SimMagic));
+    SimLock(Block);
+    for (SimHoldingRaw& slot : Block->holdings) {
+        if (slot.pid == 0 || !SimProcessAlive(static_cast<uint32_t>(slot.pid))) {
+            slot = SimHoldingRaw();
+            slot.pid = static_cast<int32_t>(GetCurrentProcessId());
+            slot.viewAddress = reinterpret_cast<uintptr_t>(view);
+            Holding = &slot;
+            break;
+        }
+    }
+    SimUnlock(Block);
     return TRUE;
+}
+
+void SimSetArena(const void* address, uint64_t size, uint64_t used, int32_t objects)
+{
+    if (SimAttach() == nullptr || Holding == nullptr)
+        return;
+    SimLock(Block);
+    Holding->arenaAddress = reinterpret_cast<uintptr_t>(address);
+    Holding->arenaSize = size;
+    Holding->arenaUsed = used;
+    Holding->objects = objects;
+    SimUnlock(Block);
 }
 
 SimBlock* SimAttach()
@@ -308,6 +332,32 @@ static uint32_t Align16(uint32_t size)
     return (size + 15) & ~15u;
 }
 
+// Counts what the heaps of this process hold, when a test asked for it.
+static void AnswerCensus()
+{
+    if (Holding == nullptr || Load(&Holding->censusAsked) == Load(&Holding->censusTaken))
+        return;
+    int32_t asked = Load(&Holding->censusAsked);
+    HANDLE heaps[64];
+    DWORD count = GetProcessHeaps(64, heaps);
+    uint64_t bytes = 0, blocks = 0;
+    for (DWORD i = 0; i < count && i < 64; i++) {
+        if (!HeapLock(heaps[i]))
+            continue;
+        PROCESS_HEAP_ENTRY entry = {};
+        while (HeapWalk(heaps[i], &entry)) {
+            if ((entry.wFlags & PROCESS_HEAP_ENTRY_BUSY) != 0) {
+                bytes += entry.cbData;
+                blocks++;
+            }
+        }
+        HeapUnlock(heaps[i]);
+    }
+    Holding->heapBusyBytes = bytes;
+    Holding->heapBusyBlocks = blocks;
+    Store(&Holding->censusTaken, asked);
+}
+
 static DWORD WINAPI ConsumerThread(void*)
 {
     SimBlock* block = SimAttach();
@@ -315,6 +365,7 @@ static DWORD WINAPI ConsumerThread(void*)
     uint8_t* ring = block->rings[Receiver.slot];
     uint32_t tail = static_cast<uint32_t>(Load(&client->tail));
     for (;;) {
+        AnswerCensus();
         uint32_t head = static_cast<uint32_t>(Load(&client->head));
         if (head == tail) {
             Store(&client->sleeping, 1);

@@ -16,6 +16,10 @@ const wchar_t* SimAttachedName();
 // The name a process uses when the variable is not set.
 void SimDefaultSessionName(wchar_t* buffer, uint32_t capacity);
 
+// Tells the session where this DLL keeps the objects it never frees and how
+// much of that arena they use (see SimHoldingRaw).
+void SimSetArena(const void* address, uint64_t size, uint64_t used, int32_t objects);
+
 void SimLock(SimBlock* block);
 void SimUnlock(SimBlock* block);
 bool SimProcessAlive(uint32_t pid);

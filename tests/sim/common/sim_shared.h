@@ -9,7 +9,7 @@
 #include <cstdint>
 
 // Raised whenever the layout changes, so that old and new builds never meet.
-#define SIM_LAYOUT_NAME L"VirelSim2"
+#define SIM_LAYOUT_NAME L"VirelSim3"
 // The environment variable naming the session; children inherit it. Without
 // it a process uses SIM_LAYOUT_NAME "-" its own process id.
 #define SIM_SESSION_VARIABLE L"VIREL_SIM_SESSION"
@@ -23,6 +23,7 @@ const uint32_t SimLogRecords = 1u << 19;
 const uint32_t SimHeapBytes = 1u << 23;
 const uint32_t SimInlineBytes = 20;
 const uint32_t SimMaxCalls = 64;
+const uint32_t SimMaxHoldings = 64;   // simulator DLLs x processes
 
 enum SimBackend : uint32_t { SimWinmm = 0, SimLibrary = 1 };
 enum SimDirection : uint32_t { SimIn = 0, SimOut = 1 };
@@ -187,6 +188,29 @@ struct SimRecordRaw {
 };
 static_assert(sizeof(SimRecordRaw) == 64);
 
+// Where a simulator DLL's own memory lies in one process, so that a memory
+// check of that process (its /proc entries) tells it from the program's: the
+// DLL's view of this block, whose pages fill as records are logged, and the
+// arena of the objects it never frees (the library's ports and handles stay
+// readable after they are freed, so that a late call is caught). Each DLL
+// maps the block once, so one slot stands for one DLL in one process.
+struct SimHoldingRaw {
+    volatile int32_t pid;        // 0 free
+    volatile int32_t objects;    // objects in the arena
+    uint64_t viewAddress;
+    uint64_t arenaAddress;       // 0 none
+    uint64_t arenaSize;
+    uint64_t arenaUsed;
+    // A count of the busy blocks of all the process's heaps, taken by the
+    // DLL's delivery thread when a test asks for one: censusTaken follows
+    // censusAsked once the figures are in.
+    volatile int32_t censusAsked;
+    volatile int32_t censusTaken;
+    uint64_t heapBusyBytes;
+    uint64_t heapBusyBlocks;
+};
+static_assert(sizeof(SimHoldingRaw) == 64);
+
 struct SimBlock {
     volatile int32_t magic;
     volatile int32_t lock;        // spin lock for lists, failures and clients
@@ -202,6 +226,7 @@ struct SimBlock {
     SimListRaw lists[2][2];       // [backend][direction]
     SimFailureRaw failures[SimMaxCalls];
     SimClientRaw clients[SimMaxClients];
+    SimHoldingRaw holdings[SimMaxHoldings];
     SimRecordRaw records[SimLogRecords];
     uint8_t heap[SimHeapBytes];
     uint8_t rings[SimMaxClients][SimRingBytes];

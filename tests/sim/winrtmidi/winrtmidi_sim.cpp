@@ -3,9 +3,13 @@
 // (no 31-character limit); input reaches the registered callback from a
 // thread of this DLL, any length; ports stay valid objects after they are
 // freed so that a late call on one is caught and logged instead of crashing.
+// Those never-freed objects live in an arena of their own, which the session
+// knows of (SimSetArena), so that a memory check of the process tells what
+// they take from what the program takes.
 #include <windows.h>
 
 #include <cstring>
+#include <new>
 
 #include "midi/winrt_midi_api.h"
 #include "tests/sim/common/sim_session.h"
@@ -37,6 +41,11 @@ struct Port {
 
 static Watcher Watchers[2] = {{LiveMagic, SimIn, {}, 0}, {LiveMagic, SimOut, {}, 0}};
 static Port* Ports = nullptr;  // every port ever opened; never released
+static uint8_t* Arena = nullptr;
+static size_t ArenaUsed = 0;
+static int32_t ArenaObjects = 0;
+const size_t ArenaBytes = 64u << 20;
+const size_t ArenaGuard = 64u << 10;
 static CRITICAL_SECTION StateLock;
 static CRITICAL_SECTION DeliveryLock;  // held while an in port's callback runs
 
@@ -45,6 +54,31 @@ const WinRtMidiResult ResultOk = 0;
 const WinRtMidiResult ResultFailed = 1;
 const WinRtMidiResult ResultBadIndex = 4;
 const WinRtMidiResult ResultBadParameter = 6;
+
+// Memory for an object that is never freed; its pages become resident only
+// as they are used. Past the arena's end the process heap serves, uncounted.
+static void* Keep(size_t size)
+{
+    EnterCriticalSection(&StateLock);
+    if (Arena == nullptr) {
+        // Reserved pages on either side keep the arena a mapping of its own
+        // on the Linux side, which /proc/<pid>/smaps then shows apart.
+        uint8_t* reserved =
+            static_cast<uint8_t*>(VirtualAlloc(nullptr, ArenaBytes + 2 * ArenaGuard, MEM_RESERVE, PAGE_NOACCESS));
+        if (reserved != nullptr)
+            Arena = static_cast<uint8_t*>(VirtualAlloc(reserved + ArenaGuard, ArenaBytes, MEM_COMMIT, PAGE_READWRITE));
+    }
+    size = (size + 15) & ~static_cast<size_t>(15);
+    void* memory = nullptr;
+    if (Arena != nullptr && ArenaUsed + size <= ArenaBytes) {
+        memory = Arena + ArenaUsed;
+        ArenaUsed += size;
+        ArenaObjects++;
+        SimSetArena(Arena, ArenaBytes, ArenaUsed, ArenaObjects);
+    }
+    LeaveCriticalSection(&StateLock);
+    return memory != nullptr ? memory : HeapAlloc(GetProcessHeap(), 0, size);
+}
 
 static bool LiveLibrary(WinRtMidiPtr handle)
 {
@@ -77,7 +111,7 @@ extern "C" WinRtMidiResult __cdecl winrt_initialize_midi(void* watcherCallback, 
     if (code == 0 && handle == nullptr)
         code = ResultBadParameter;
     if (handle != nullptr)
-        *handle = code == 0 ? new Library{LiveMagic} : nullptr;
+        *handle = code == 0 ? new (Keep(sizeof(Library))) Library{LiveMagic} : nullptr;
     SimAppend(SimRecWinRtInitialize, 0, -1, 0, -1, code, watcherCallback != nullptr ? 1 : 0, nullptr, 0);
     return code;
 }
@@ -155,7 +189,7 @@ static WinRtMidiResult OpenPort(SimDirection direction, WinRtMidiPtr handle, uin
         code = ResultBadIndex;
     Port* port = nullptr;
     if (code == 0) {
-        port = new Port{LiveMagic, direction, device.id, callback, GetTickCount64(), nullptr};
+        port = new (Keep(sizeof(Port))) Port{LiveMagic, direction, device.id, callback, GetTickCount64(), nullptr};
         EnterCriticalSection(&StateLock);
         port->next = Ports;
         Ports = port;
