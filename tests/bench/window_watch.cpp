@@ -80,6 +80,17 @@ bool WaitForWindowGone(HWND window, DWORD timeoutMs)
     return true;
 }
 
+bool WaitForWindowDestroyed(HWND window, DWORD timeoutMs)
+{
+    DWORD start = GetTickCount();
+    while (IsWindow(window)) {
+        if (GetTickCount() - start >= timeoutMs)
+            return false;
+        Sleep(5);
+    }
+    return true;
+}
+
 bool WaitForNoTopWindow(const WindowQuery& query, DWORD timeoutMs)
 {
     DWORD start = GetTickCount();

@@ -33,6 +33,9 @@ HWND WaitForTopWindow(const WindowQuery& query, DWORD timeoutMs = DefaultWindowW
                       const std::atomic<bool>* cancel = nullptr);
 // Waits until the window no longer exists (or is hidden); false after timeoutMs.
 bool WaitForWindowGone(HWND window, DWORD timeoutMs = DefaultWindowWaitMs);
+// Waits until the window no longer exists at all: a dialog hides itself
+// before it has done its work, and is destroyed only after it.
+bool WaitForWindowDestroyed(HWND window, DWORD timeoutMs = DefaultWindowWaitMs);
 // Waits until no matching window is left.
 bool WaitForNoTopWindow(const WindowQuery& query, DWORD timeoutMs = DefaultWindowWaitMs);
 

@@ -237,17 +237,6 @@ HWND WaitForProbePopup(const SoakRun& run, HWND owner, DWORD timeoutMs)
     }
 }
 
-bool WaitForWindowDestroyed(HWND window, DWORD timeoutMs)
-{
-    DWORD start = GetTickCount();
-    while (IsWindow(window)) {
-        if (GetTickCount() - start >= timeoutMs)
-            return false;
-        Sleep(5);
-    }
-    return true;
-}
-
 HWND FindSettingsDialog(const SoakRun& run)
 {
     return FindRunDialog(run, SettingsCaption);

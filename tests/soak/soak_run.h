@@ -117,8 +117,6 @@ HWND WaitForRunDialog(const SoakRun& run, const wchar_t* caption, HWND owner = n
 // message box has no caption either while it is being built), or null.
 HWND FindProbePopup(const SoakRun& run, HWND owner);
 HWND WaitForProbePopup(const SoakRun& run, HWND owner, DWORD timeoutMs = SoakStepTimeoutMs);
-// Waits until the window no longer exists.
-bool WaitForWindowDestroyed(HWND window, DWORD timeoutMs = SoakStepTimeoutMs);
 // The settings dialog, shown or not yet shown.
 HWND FindSettingsDialog(const SoakRun& run);
 HWND WaitForSettingsDialog(const SoakRun& run, DWORD timeoutMs = SoakStepTimeoutMs);

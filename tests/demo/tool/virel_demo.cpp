@@ -151,7 +151,10 @@ bool WorkSettingsDialog(const Options& options, HWND dialog)
     SendMessageTimeoutW(lists[0], LVM_ENSUREVISIBLE, DemoEnterNote, FALSE, SMTO_ABORTIFHUNG, 5000, &ignored);
     Sleep(options.paceMs * 4);
     Frame(options, "notes", "Notes 48-83 type 0-9 and A-Z; Virel.dat adds note 84 (Space) and 85 (Enter)");
-    if (!ClickDialogButton(dialog, OkButton) || !WaitForWindowGone(dialog, StepTimeoutMs))
+    // Destroyed, not only hidden: the dialog hides itself before it reopens
+    // the ports, and Wine may activate another window as it goes. Notepad is
+    // brought to the front only after that.
+    if (!ClickDialogButton(dialog, OkButton) || !WaitForWindowDestroyed(dialog, StepTimeoutMs))
         return Fail("OK did not close the settings dialog");
     return true;
 }
@@ -160,13 +163,21 @@ bool Play(const Options& options, SimDeviceId input, HWND notepad, const std::ve
 {
     std::wstring typed;
     for (const DemoMessage& message : messages) {
+        // Keys go to the active window: one that reached another window is
+        // no key Virel lost, so the demonstration says so apart.
+        if (GetForegroundWindow() != notepad)
+            return Fail("Notepad is no longer the active window");
         if (!SimSendMidi(input, message.bytes, 3) || !SimWaitDelivered(StepTimeoutMs))
             return Fail("the simulated keyboard did not deliver a message");
         bool pedal = (message.bytes[0] & 0xF0) == 0xB0;
         if (message.typed != 0) {
             typed += static_cast<wchar_t>(message.typed);
-            if (!WaitForNotepadText(notepad, typed, StepTimeoutMs))
+            if (!WaitForNotepadText(notepad, typed, StepTimeoutMs)) {
+                HWND active = GetForegroundWindow();
+                printf("demo: the active window is %s (class %s)\n", active == notepad ? "Notepad" : "another",
+                       Utf8Of(ReadClassName(active)).c_str());
                 return Fail("a key did not reach Notepad");
+            }
             Frame(options, "key", DescribeDemoMessage(message));
         } else if (pedal) {
             Frame(options, "pedal", DescribeDemoMessage(message));
