@@ -53,8 +53,7 @@ static const wchar_t* const SaveFailedText =
     L"設定を保存できませんでした。\n"
     L"Virel.dat が読み取り専用になっているか、フォルダーへの書き込みが許可されていない可能性があります。";
 
-static const wchar_t* const SettingsKeptText =
-    L"起動時に Virel.dat を読み取れなかったため、設定を保存しませんでした。";
+static const wchar_t* const SettingsKeptText = L"起動時に Virel.dat を読み取れなかったため、設定を保存しませんでした。";
 
 static HFONT CreateMessageFont(LONG height, const wchar_t* face)
 {

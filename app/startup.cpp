@@ -81,8 +81,8 @@ HWND InitializeApplication(HINSTANCE instance)
     AppIcon = LoadIconW(instance, MAKEINTRESOURCEW(IDI_APP));
     if (AppIcon == nullptr)
         return nullptr;
-    SmallIcon = static_cast<HICON>(
-        LoadImageW(instance, MAKEINTRESOURCEW(IDI_APP), IMAGE_ICON, 16, 16, LR_DEFAULTCOLOR));
+    SmallIcon =
+        static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(IDI_APP), IMAGE_ICON, 16, 16, LR_DEFAULTCOLOR));
     if (SmallIcon == nullptr)
         return nullptr;
     HMENU menu = LoadMenuW(instance, MAKEINTRESOURCEW(IDR_TRAYMENU));
@@ -94,8 +94,8 @@ HWND InitializeApplication(HINSTANCE instance)
     if (!RegisterMainWindowClass(instance))
         return nullptr;
     // WM_CREATE builds the fonts, adds the tray icon and fills the key names.
-    HWND window = CreateWindowExW(WS_EX_APPWINDOW, ProgramTitle, ProgramTitle, WS_OVERLAPPEDWINDOW,
-                                  CW_USEDEFAULT, CW_USEDEFAULT, 100, 100, nullptr, nullptr, instance, nullptr);
+    HWND window = CreateWindowExW(WS_EX_APPWINDOW, ProgramTitle, ProgramTitle, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
+                                  CW_USEDEFAULT, 100, 100, nullptr, nullptr, instance, nullptr);
     if (window == nullptr)
         return nullptr;
     MainWindow = window;

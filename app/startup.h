@@ -12,7 +12,7 @@ extern HMENU TrayMenu;
 HWND InitializeApplication(HINSTANCE instance);
 int RunMessageLoop(HWND mainWindow);  // returns the exit code
 void ShutDown();
-int VirelMain(HINSTANCE instance);    // the whole process, from guard to exit code
+int VirelMain(HINSTANCE instance);  // the whole process, from guard to exit code
 
 void ShowDeviceError(HWND owner);
 // The warning of start-up for a Virel.dat that is there but could not be read.

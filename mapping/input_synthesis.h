@@ -9,9 +9,8 @@
 #include <atomic>
 #include <cstdint>
 
-extern std::atomic<int32_t> MappingEnabled;   // 1 map, 0 capture into LearnedMessage
-extern std::atomic<int32_t> LearnedMessage;   // MessageIndex or -1
+extern std::atomic<int32_t> MappingEnabled;  // 1 map, 0 capture into LearnedMessage
+extern std::atomic<int32_t> LearnedMessage;  // MessageIndex or -1
 
-void CALLBACK MidiInProc(HMIDIIN device, UINT message, DWORD_PTR instance,
-                         DWORD_PTR param1, DWORD_PTR param2);
+void CALLBACK MidiInProc(HMIDIIN device, UINT message, DWORD_PTR instance, DWORD_PTR param1, DWORD_PTR param2);
 void ApplyMapping(uint32_t index, int32_t state);

@@ -46,8 +46,8 @@ static void NoDeviceText(wchar_t* text)
                                   reinterpret_cast<LPWSTR>(&message), 0, nullptr);
     if (length == 0 || message == nullptr) {
         message = nullptr;
-        length = FormatMessageW(flags, nullptr, ErrorDeviceNotConnected, EnglishUs,
-                                reinterpret_cast<LPWSTR>(&message), 0, nullptr);
+        length = FormatMessageW(flags, nullptr, ErrorDeviceNotConnected, EnglishUs, reinterpret_cast<LPWSTR>(&message),
+                                0, nullptr);
     }
     if (length != 0 && message != nullptr)
         CopyBounded(text, StatusTextSize, message);
@@ -209,8 +209,8 @@ static void ReopenLibraryInput(int32_t inIndex)
 {
     if (winrt_open_midi_in_port == nullptr)
         return;
-    if (winrt_open_midi_in_port(WinRtMidiHandle, static_cast<uint32_t>(inIndex), WinRtMidiInCallback,
-                                &WinRtInPort) != 0)
+    if (winrt_open_midi_in_port(WinRtMidiHandle, static_cast<uint32_t>(inIndex), WinRtMidiInCallback, &WinRtInPort) !=
+        0)
         WinRtInPort = nullptr;
     else
         InputOpenedAt = inIndex;

@@ -25,11 +25,9 @@ winrt_midi_out_port_send_fn winrt_midi_out_port_send = nullptr;
 
 // GetProcAddress gives every export one type; going through the generic
 // function pointer type says that the real type is known here.
-template <typename Function>
-static void Resolve(Function* pointer, const char* name)
+template <typename Function> static void Resolve(Function* pointer, const char* name)
 {
-    *pointer = reinterpret_cast<Function>(
-        reinterpret_cast<void (*)()>(GetProcAddress(WinRtMidiModule, name)));
+    *pointer = reinterpret_cast<Function>(reinterpret_cast<void (*)()>(GetProcAddress(WinRtMidiModule, name)));
 }
 
 // The module stays loaded: it is never released.
@@ -54,8 +52,8 @@ int32_t LoadWinRtMidi()
     }
     // Only the program's own folder and the system folder: a WinRTMidi.dll
     // lying in the current directory must never run inside the program.
-    WinRtMidiModule = LoadLibraryExW(L"WinRTMidi.dll", nullptr,
-                                     LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
+    WinRtMidiModule =
+        LoadLibraryExW(L"WinRTMidi.dll", nullptr, LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
     if (WinRtMidiModule == nullptr) {
         return 0;
     }
@@ -99,8 +97,7 @@ bool WinRtPortsCanBeFreed()
     // beside the winmm input. An out port that cannot be freed would go on
     // receiving thru after "(なし)". Out ports come with in ports, whose
     // callback is the only way thru reaches them.
-    if (winrt_open_midi_in_port != nullptr &&
-        (winrt_free_midi_in_port == nullptr || winrt_get_portwatcher == nullptr))
+    if (winrt_open_midi_in_port != nullptr && (winrt_free_midi_in_port == nullptr || winrt_get_portwatcher == nullptr))
         return false;
     if (winrt_open_midi_out_port != nullptr &&
         (winrt_free_midi_out_port == nullptr || winrt_open_midi_in_port == nullptr))

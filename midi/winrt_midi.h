@@ -31,8 +31,8 @@ int32_t LoadWinRtMidi();
 void FreeWinRtMidi();
 // Sets every export pointer to null, so that winmm serves everything.
 void ForgetWinRtMidiExports();
-void __cdecl WinRtMidiInCallback(WinRtMidiInPortPtr port, double timeStamp,
-                                 const unsigned char* message, uint32_t count);
+void __cdecl WinRtMidiInCallback(WinRtMidiInPortPtr port, double timeStamp, const unsigned char* message,
+                                 uint32_t count);
 
 // True when every port the library's exports can open can also be freed,
 // and every in port is opened the one way the program opens it.

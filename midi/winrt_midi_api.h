@@ -13,8 +13,8 @@ typedef void* WinRtMidiOutPortPtr;
 // 0 is success; 4, 6 and 7 are the failures the program tells apart.
 typedef int32_t WinRtMidiResult;
 
-typedef void(__cdecl* WinRtMidiInCallbackFn)(WinRtMidiInPortPtr port, double timeStamp,
-                                             const unsigned char* message, uint32_t count);
+typedef void(__cdecl* WinRtMidiInCallbackFn)(WinRtMidiInPortPtr port, double timeStamp, const unsigned char* message,
+                                             uint32_t count);
 
 typedef WinRtMidiResult(__cdecl* winrt_initialize_midi_fn)(void* watcherCallback, WinRtMidiPtr* handle);
 typedef void(__cdecl* winrt_free_midi_fn)(WinRtMidiPtr handle);
@@ -22,8 +22,7 @@ typedef WinRtMidiPortWatcherPtr(__cdecl* winrt_get_portwatcher_fn)(WinRtMidiPtr 
 typedef uint32_t(__cdecl* winrt_watcher_get_port_count_fn)(WinRtMidiPortWatcherPtr watcher);
 typedef const char*(__cdecl* winrt_watcher_get_port_name_fn)(WinRtMidiPortWatcherPtr watcher, uint32_t index);
 typedef WinRtMidiResult(__cdecl* winrt_open_midi_in_port_fn)(WinRtMidiPtr handle, uint32_t index,
-                                                             WinRtMidiInCallbackFn callback,
-                                                             WinRtMidiInPortPtr* port);
+                                                             WinRtMidiInCallbackFn callback, WinRtMidiInPortPtr* port);
 typedef void(__cdecl* winrt_free_midi_in_port_fn)(WinRtMidiInPortPtr port);
 typedef WinRtMidiResult(__cdecl* winrt_open_midi_out_port_fn)(WinRtMidiPtr handle, uint32_t index,
                                                               WinRtMidiOutPortPtr* port);

@@ -4,11 +4,11 @@
 #pragma once
 
 // Resources
-#define IDI_APP 101             // icon group: 32 x 32 and 16 x 16, 16 colours
-#define IDR_TRAYMENU 102        // the tray menu; popup 0 is what is shown
-#define IDD_SETTINGS 106        // settings and key change dialogs (no controls)
-#define IDD_PROBE_RUNNING 107   // probe popup while a probe listens (two lines)
-#define IDD_PROBE_RESULT 110    // probe popup when nothing was found (one line)
+#define IDI_APP 101            // icon group: 32 x 32 and 16 x 16, 16 colours
+#define IDR_TRAYMENU 102       // the tray menu; popup 0 is what is shown
+#define IDD_SETTINGS 106       // settings and key change dialogs (no controls)
+#define IDD_PROBE_RUNNING 107  // probe popup while a probe listens (two lines)
+#define IDD_PROBE_RESULT 110   // probe popup when nothing was found (one line)
 
 // Tray menu commands
 #define IDM_EXIT 40001          // "終了(&X)"

@@ -205,8 +205,7 @@ static int ReplaceSettingsFile(const char* text, size_t length)
     if (!GetTempFileNameW(L".", L"Vir", 0, tempName)) {
         return 0;
     }
-    HANDLE file = CreateFileW(tempName, GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                              nullptr);
+    HANDLE file = CreateFileW(tempName, GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     bool ok = file != INVALID_HANDLE_VALUE;
     ok = ok && WriteAll(file, text, length) && FlushFileBuffers(file);
     if (file != INVALID_HANDLE_VALUE) {
@@ -232,8 +231,7 @@ int SaveSettings()
         table[i] = ReadMappingEntry(i);
     }
     char text[SettingsTextCapacity];
-    size_t length = WriteSettingsText(hasIn ? inName : nullptr, hasOut ? outName : nullptr, table, text,
-                                      sizeof text);
+    size_t length = WriteSettingsText(hasIn ? inName : nullptr, hasOut ? outName : nullptr, table, text, sizeof text);
     if (length == 0) {
         return 0;
     }

@@ -143,13 +143,13 @@ static std::vector<uint8_t> EncodeImage(const Image& image)
     PutU32(out, 40);
     PutU32(out, size);
     PutU32(out, size * 2);
-    PutU16(out, 1);   // planes
-    PutU16(out, 4);   // bits per pixel
-    PutU32(out, 0);   // BI_RGB
+    PutU16(out, 1);  // planes
+    PutU16(out, 4);  // bits per pixel
+    PutU32(out, 0);  // BI_RGB
     PutU32(out, (xorStride + andStride) * size);
     PutU32(out, 0);
     PutU32(out, 0);
-    PutU32(out, 0);   // colours used: all 16
+    PutU32(out, 0);  // colours used: all 16
     PutU32(out, 0);
     for (const uint8_t* colour : VgaPalette) {
         out.push_back(colour[2]);
@@ -203,8 +203,8 @@ int main(int argc, char** argv)
         out.push_back(static_cast<uint8_t>(images[i].size));
         out.push_back(16);  // colours
         out.push_back(0);
-        PutU16(out, 1);     // planes
-        PutU16(out, 4);     // bits per pixel
+        PutU16(out, 1);  // planes
+        PutU16(out, 4);  // bits per pixel
         PutU32(out, static_cast<uint32_t>(encoded[i].size()));
         PutU32(out, offset);
         offset += static_cast<uint32_t>(encoded[i].size());

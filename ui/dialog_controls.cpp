@@ -19,8 +19,8 @@ static const int TooltipAutoPop = 30000;
 static const int TooltipInitial = 3000;
 static const int TooltipReshow = 3000;
 
-HWND CreateChild(HWND dialog, DWORD exStyle, const wchar_t* className, const wchar_t* text,
-                 DWORD style, int x, int y, int width, int height, int id)
+HWND CreateChild(HWND dialog, DWORD exStyle, const wchar_t* className, const wchar_t* text, DWORD style, int x, int y,
+                 int width, int height, int id)
 {
     return CreateWindowExW(exStyle, className, text, style, x, y, width, height, dialog,
                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), AppInstance, nullptr);
@@ -31,8 +31,8 @@ void SetNormalFont(HWND control)
     SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(NormalFont), FALSE);
 }
 
-HWND CreateControl(HWND dialog, DWORD exStyle, const wchar_t* className, const wchar_t* text,
-                   DWORD style, int x, int y, int width, int height, int id)
+HWND CreateControl(HWND dialog, DWORD exStyle, const wchar_t* className, const wchar_t* text, DWORD style, int x, int y,
+                   int width, int height, int id)
 {
     HWND control = CreateChild(dialog, exStyle, className, text, style, x, y, width, height, id);
     SetNormalFont(control);

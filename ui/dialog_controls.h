@@ -5,12 +5,12 @@
 #include <windows.h>
 
 // Creates a child control; the id goes in the menu argument. No font yet.
-HWND CreateChild(HWND dialog, DWORD exStyle, const wchar_t* className, const wchar_t* text,
-                 DWORD style, int x, int y, int width, int height, int id);
+HWND CreateChild(HWND dialog, DWORD exStyle, const wchar_t* className, const wchar_t* text, DWORD style, int x, int y,
+                 int width, int height, int id);
 void SetNormalFont(HWND control);
 // CreateChild followed by SetNormalFont.
-HWND CreateControl(HWND dialog, DWORD exStyle, const wchar_t* className, const wchar_t* text,
-                   DWORD style, int x, int y, int width, int height, int id);
+HWND CreateControl(HWND dialog, DWORD exStyle, const wchar_t* className, const wchar_t* text, DWORD style, int x, int y,
+                   int width, int height, int id);
 
 // The balloon tooltip control of a dialog, with the program's delays.
 HWND CreateDialogTooltip(HWND dialog);

@@ -6,6 +6,7 @@
 #include "app/bounded_text.h"
 
 // Codes without a name of their own carry "( Key n )" in its place.
+// clang-format off
 static const wchar_t* const FixedKeyNameTable[FixedKeyNameCount] = {
     L"0. アサインなし", L"1. Mouse Left", L"2. Mouse Right", L"3. Ctrl + Break", L"4. Mouse Middle",
     L"5. ( Key 5 )", L"6. ( Key 6 )", L"7. ( Key 7 )", L"8. Back Space", L"9. Tab",
@@ -33,9 +34,11 @@ static const wchar_t* const FixedKeyNameTable[FixedKeyNameCount] = {
     L"140. ( Key 140 )", L"141. ( Key 141 )", L"142. ( Key 142 )", L"143. ( Key 143 )",
     L"144. Num Lock", L"145. Scroll Lock",
 };
+// clang-format on
 
 // Numbers without a name carry "( Control n )"; 16..19 and 48..51 are the
 // longest texts (36 characters) and must reach the key change dialog whole.
+// clang-format off
 const wchar_t* const ControllerNameTable[128] = {
     L"0. Bank Select MSB", L"1. Modulation MSB", L"2. Breath Control MSB", L"3. ( Control 3 )",
     L"4. Foot Control MSB", L"5. Portamento Time MSB", L"6. Data Entry MSB",
@@ -77,6 +80,7 @@ const wchar_t* const ControllerNameTable[128] = {
     L"121. Reset All Controllers", L"122. Local Control", L"123. All Note Off",
     L"124. Omni Off", L"125. Omni On", L"126. Mono", L"127. Poly",
 };
+// clang-format on
 
 const wchar_t* const MessageTypeNameTable[2] = {L"コントロール チェンジ", L"ノート オン／オフ"};
 const wchar_t* const MessageColumnHeaderTable[2] = {L"MIDI コントロール ナンバー", L"MIDI ノート ナンバー"};

@@ -11,8 +11,8 @@
 #include <cstddef>
 #include <cstdint>
 
-const int DisplayNameSize = 21;  // code units of one key or polarity entry
-const int NoteNameSize = 9;      // code units of a note name buffer
+const int DisplayNameSize = 21;     // code units of one key or polarity entry
+const int NoteNameSize = 9;         // code units of a note name buffer
 const int FixedKeyNameCount = 146;  // codes 0..145 have fixed texts
 
 // Filled once by BuildKeyNames at the main window's creation, zero before.

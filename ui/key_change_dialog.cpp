@@ -75,7 +75,8 @@ void CreateKeyChangeControls(HWND dialog)
     if (key >= 0) {
         SendMessageW(KeyCombo, CB_SETCURSEL, key, 0);
     }
-    AddTooltip(tooltip, InnerCombo(KeyCombo), L"この MIDI メッセージを受信したときに\n入力動作をさせるキーを選択します。");
+    AddTooltip(tooltip, InnerCombo(KeyCombo),
+               L"この MIDI メッセージを受信したときに\n入力動作をさせるキーを選択します。");
 
     CreateControl(dialog, 0, WC_STATICW, L"スイッチ極性(&S) :", LabelStyle, 14, 90, 140, 17, 0);
     PolarityCombo = CreateControl(dialog, 0, WC_COMBOBOXEXW, L"", ComboStyle, 131, 85, 270, 200, 0);
@@ -91,13 +92,13 @@ void CreateKeyChangeControls(HWND dialog)
     }
     AddTooltip(tooltip, InnerCombo(PolarityCombo), L"この MIDI メッセージの値と\nキー入力動作との関係を選択します。");
 
-    HWND probe = CreateControl(dialog, 0, WC_BUTTONW, L"キーを調べる(&K)", ButtonStyle, 14, 124, 151, 28,
-                               IDC_PROBE_KEY);
+    HWND probe =
+        CreateControl(dialog, 0, WC_BUTTONW, L"キーを調べる(&K)", ButtonStyle, 14, 124, 151, 28, IDC_PROBE_KEY);
     AddTooltip(tooltip, probe, L"アサイン キーに関して\n入力動作をさせるキーとの対応を調べるときに押します。");
     HWND ok = CreateControl(dialog, 0, WC_BUTTONW, L"&OK", ButtonStyle, 179, 124, 104, 28, IDC_OK_BUTTON);
     AddTooltip(tooltip, ok, L"変更を有効にするときに押します。");
-    HWND cancel = CreateControl(dialog, 0, WC_BUTTONW, L"キャンセル(&C)", ButtonStyle, 297, 124, 104, 28,
-                                IDC_CANCEL_BUTTON);
+    HWND cancel =
+        CreateControl(dialog, 0, WC_BUTTONW, L"キャンセル(&C)", ButtonStyle, 297, 124, 104, 28, IDC_CANCEL_BUTTON);
     AddTooltip(tooltip, cancel, L"変更をとりやめるときに押します。");
 
     SetFocus(KeyCombo);

@@ -30,17 +30,16 @@ HWND MessageList = nullptr;
 
 static const int DialogWidth = 604;
 static const int DialogHeight = 377;
-static const DWORD LabelStyle = WS_CHILD | WS_VISIBLE | SS_LEFTNOWORDWRAP;               // 0x5000000C
-static const DWORD ComboStyle = WS_CHILD | WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWNLIST;   // 0x50010003
-static const DWORD ListStyle = WS_CHILD | WS_VISIBLE | WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL |
-                               LVS_SHOWSELALWAYS | LVS_NOSORTHEADER;                     // 0x5001800D
-static const DWORD ButtonStyle = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON;     // 0x50010000
+static const DWORD LabelStyle = WS_CHILD | WS_VISIBLE | SS_LEFTNOWORDWRAP;              // 0x5000000C
+static const DWORD ComboStyle = WS_CHILD | WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWNLIST;  // 0x50010003
+static const DWORD ListStyle = WS_CHILD | WS_VISIBLE | WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS |
+                               LVS_NOSORTHEADER;                                      // 0x5001800D
+static const DWORD ButtonStyle = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON;  // 0x50010000
 static const DWORD ListExtras = LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES | LVS_EX_DOUBLEBUFFER;
 
 static const int NameColumnWidth = 270;
 static const int KeyColumnWidth = 167;
 static const int PolarityColumnWidth = 103;
-
 
 void TakeSelectedMessageFromList()
 {
@@ -139,8 +138,8 @@ void ScrollToSelectedRow()
 
 static void BuildMessageList(HWND dialog, HWND tooltip)
 {
-    MessageList = CreateChild(dialog, WS_EX_CLIENTEDGE, WC_LISTVIEWW, L"", ListStyle, 14, 129, 570, 163,
-                              IDC_MESSAGE_LIST);
+    MessageList =
+        CreateChild(dialog, WS_EX_CLIENTEDGE, WC_LISTVIEWW, L"", ListStyle, 14, 129, 570, 163, IDC_MESSAGE_LIST);
     LRESULT extended = SendMessageW(MessageList, LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0);
     SendMessageW(MessageList, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, extended | ListExtras);
     SetWindowTheme(MessageList, L"Explorer", nullptr);
@@ -212,13 +211,14 @@ void CreateSettingsControls(HWND dialog)
     AddTooltip(tooltip, probe, L"MIDI メッセージに関して\n使用する MIDI 機器との対応を調べるときに押します。");
     EnableWindow(probe, IsWindowEnabled(InDeviceCombo));
 
-    HWND change = CreateControl(dialog, 0, WC_BUTTONW, L"キーを変更する(&K)", ButtonStyle, 188, 306, 160, 28,
-                                IDC_CHANGE_KEY);
-    AddTooltip(tooltip, change, L"選択した MIDI メッセージに対する\nアサイン キーやスイッチ極性を変更するときに押します。");
+    HWND change =
+        CreateControl(dialog, 0, WC_BUTTONW, L"キーを変更する(&K)", ButtonStyle, 188, 306, 160, 28, IDC_CHANGE_KEY);
+    AddTooltip(tooltip, change,
+               L"選択した MIDI メッセージに対する\nアサイン キーやスイッチ極性を変更するときに押します。");
     HWND ok = CreateControl(dialog, 0, WC_BUTTONW, L"&OK", ButtonStyle, 362, 306, 104, 28, IDC_OK_BUTTON);
     AddTooltip(tooltip, ok, L"設定を有効にするときに押します。");
-    HWND cancel = CreateControl(dialog, 0, WC_BUTTONW, L"キャンセル(&C)", ButtonStyle, 480, 306, 104, 28,
-                                IDC_CANCEL_BUTTON);
+    HWND cancel =
+        CreateControl(dialog, 0, WC_BUTTONW, L"キャンセル(&C)", ButtonStyle, 480, 306, 104, 28, IDC_CANCEL_BUTTON);
     AddTooltip(tooltip, cancel, L"設定をとりやめるときに押します。");
 
     SetFocus(MessageList);

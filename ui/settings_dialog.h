@@ -10,10 +10,10 @@
 const int32_t KeyChangeDialogKind = 0;
 const int32_t SettingsDialogKind = 1;
 
-extern HWND SettingsWindow;     // the settings or key change dialog on top, or null
-extern int32_t DialogKind;      // SettingsDialogKind or KeyChangeDialogKind
-extern int32_t SelectedMessage; // MessageIndex of the list's selection
-extern HWND InDeviceCombo;      // non-null exactly while a settings dialog exists
+extern HWND SettingsWindow;      // the settings or key change dialog on top, or null
+extern int32_t DialogKind;       // SettingsDialogKind or KeyChangeDialogKind
+extern int32_t SelectedMessage;  // MessageIndex of the list's selection
+extern HWND InDeviceCombo;       // non-null exactly while a settings dialog exists
 extern HWND OutDeviceCombo;
 extern HWND MessageTypeCombo;
 extern HWND MessageList;

@@ -52,12 +52,12 @@ static std::wstring FirstItemText(HWND combo)
 static FakeDialog CreateFakeDialog()
 {
     FakeDialog dialog;
-    dialog.root = CreateWindowExW(0, L"#32770", L"device change test", WS_POPUP, 0, 0, 300, 200, nullptr,
-                                  nullptr, nullptr, nullptr);
-    dialog.inCombo = CreateWindowExW(0, WC_COMBOBOXEXW, L"", WS_CHILD | CBS_DROPDOWNLIST, 0, 0, 200, 100,
-                                     dialog.root, nullptr, nullptr, nullptr);
-    dialog.outCombo = CreateWindowExW(0, WC_COMBOBOXEXW, L"", WS_CHILD | CBS_DROPDOWNLIST, 0, 30, 200, 100,
-                                      dialog.root, nullptr, nullptr, nullptr);
+    dialog.root = CreateWindowExW(0, L"#32770", L"device change test", WS_POPUP, 0, 0, 300, 200, nullptr, nullptr,
+                                  nullptr, nullptr);
+    dialog.inCombo = CreateWindowExW(0, WC_COMBOBOXEXW, L"", WS_CHILD | CBS_DROPDOWNLIST, 0, 0, 200, 100, dialog.root,
+                                     nullptr, nullptr, nullptr);
+    dialog.outCombo = CreateWindowExW(0, WC_COMBOBOXEXW, L"", WS_CHILD | CBS_DROPDOWNLIST, 0, 30, 200, 100, dialog.root,
+                                      nullptr, nullptr, nullptr);
     dialog.probeButton = CreateWindowExW(0, L"Button", L"probe", WS_CHILD, 0, 60, 100, 20, dialog.root,
                                          reinterpret_cast<HMENU>(1000), nullptr, nullptr);
     return dialog;
@@ -174,6 +174,7 @@ static void QuietInput()
 
 TEST_F(DeviceChangeTest, InputSide)
 {
+    // clang-format off
     const Row rows[] = {
         {"nothing open, no input device: untouched",
          []() {
@@ -254,12 +255,14 @@ TEST_F(DeviceChangeTest, InputSide)
          },
          0, 2, true, {2, 0}, {}, true, false, 1},
     };
+    // clang-format on
     for (const Row& row : rows)
         Run(row);
 }
 
 TEST_F(DeviceChangeTest, LibraryInputIsAlwaysReopened)
 {
+    // clang-format off
     const Row rows[] = {
         {"library input open: reopened at its index",
          []() {
@@ -285,12 +288,14 @@ TEST_F(DeviceChangeTest, LibraryInputIsAlwaysReopened)
          },
          0, 2, true, {1, 0}, {}, true, false, 1},
     };
+    // clang-format on
     for (const Row& row : rows)
         Run(row);
 }
 
 TEST_F(DeviceChangeTest, OutputSide)
 {
+    // clang-format off
     const Row rows[] = {
         {"nothing open, no output device: untouched",
          []() {
@@ -380,6 +385,7 @@ TEST_F(DeviceChangeTest, OutputSide)
          },
          3, -1, false, AnyOpens, {1}, false, true, 0},
     };
+    // clang-format on
     for (const Row& row : rows)
         Run(row);
 }
@@ -399,7 +405,14 @@ TEST_F(DeviceChangeTest, BothSidesInOneChange)
                    SimUnplug(in[1]);
                    SimUnplug(out[1]);
                },
-               0, 0, false, {0}, {0}, true, true, 1};
+               0,
+               0,
+               false,
+               {0},
+               {0},
+               true,
+               true,
+               1};
     Run(row);
     // Thru connects the new input to the new output.
     std::vector<std::string> calls = SimPortCallTexts(GetCurrentProcessId());

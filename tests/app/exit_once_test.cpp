@@ -107,8 +107,8 @@ TEST(ExitOnce, NothingReachesTheTrayOnceExitHasBegun)
             // box or a dialog of its own would not return in time.
             for (Visit& visit : visits) {
                 DWORD_PTR result = 0;
-                visit.returned = SendMessageTimeoutW(window, visit.message, visit.wParam, visit.lParam,
-                                                     SMTO_NORMAL, 3000, &result) != 0;
+                visit.returned = SendMessageTimeoutW(window, visit.message, visit.wParam, visit.lParam, SMTO_NORMAL,
+                                                     3000, &result) != 0;
             }
             dialogsDuringTheBox = ShownDialogs().size();
         }
@@ -141,8 +141,9 @@ TEST(SettingsUnreadableBox, IsAWarningOwnedByTheMainWindow)
     WindowCapture box;
     CaptureBoxDuring(ProgramBoxCaption, &box, [&] { ShowSettingsUnreadable(window); });
     ASSERT_NE(nullptr, box.window);
-    EXPECT_EQ(L"Virel.dat を読み取れませんでした。初期設定の割り当てで起動します。終了しても Virel.dat は書き換えません。",
-              box.text);
+    EXPECT_EQ(
+        L"Virel.dat を読み取れませんでした。初期設定の割り当てで起動します。終了しても Virel.dat は書き換えません。",
+        box.text);
     EXPECT_EQ(static_cast<UINT>(MB_ICONWARNING), box.icon);
     EXPECT_EQ(window, box.owner);
 }
@@ -188,8 +189,8 @@ TEST(MessageFilter, LetsInTaskbarCreatedAndNeverTheMappingMessage)
     RealGetProcAddress = reinterpret_cast<GetProcAddressFn>(
         ReplaceImport("kernel32.dll", "GetProcAddress", reinterpret_cast<void*>(GetProcAddressRecordingFilter)));
     ASSERT_NE(nullptr, RealGetProcAddress);
-    HWND second = CreateWindowExW(0, L"Virel v2.2", L"second", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr,
-                                  nullptr, AppInstance, nullptr);
+    HWND second = CreateWindowExW(0, L"Virel v2.2", L"second", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr,
+                                  AppInstance, nullptr);
     ReplaceImport("kernel32.dll", "GetProcAddress", reinterpret_cast<void*>(RealGetProcAddress));
     ASSERT_NE(nullptr, second);
     DestroyWindow(second);
@@ -219,8 +220,8 @@ TEST(DeviceChangeBox, ComesOnceTheInputIsReset)
     std::vector<SimDeviceId> in = SimSetInputs(SimWinmm, {"A", "B"});
     SetCommittedDevices(1, -1);
     ASSERT_EQ(1, OpenCommittedInput());
-    SimFailDevice(in[1], 6);             // B no longer answers: its identifier cannot be told
-    SimFailCall(SimMidiInOpen, 4);       // and no input can be opened
+    SimFailDevice(in[1], 6);        // B no longer answers: its identifier cannot be told
+    SimFailCall(SimMidiInOpen, 4);  // and no input can be opened
     size_t opensBefore = SimCountRecords(SimRecMidiInOpen);
 
     int32_t indexDuringBox = -2;
@@ -238,8 +239,7 @@ TEST(DeviceChangeBox, ComesOnceTheInputIsReset)
     helper.join();
     ASSERT_TRUE(boxSeen);
     EXPECT_EQ(0, indexDuringBox) << "the box came before the reset to device 0";
-    EXPECT_EQ(2u, opensDuringBox) << "the reopening and the retry of device 0 come before the box\n"
-                                  << SimLogText();
+    EXPECT_EQ(2u, opensDuringBox) << "the reopening and the retry of device 0 come before the box\n" << SimLogText();
     SimClearFailures();
     CloseAllPorts();
 }

@@ -127,8 +127,8 @@ TEST_F(MainWindowTest, LeftClickOpensTheSettingsDialogOnce)
                 return;
             settingsWindowSeen = SettingsWindow;
             DWORD_PTR ignored = 0;
-            secondClickReturned = SendMessageTimeoutW(window, TrayCallbackMessage, 0, WM_LBUTTONDOWN,
-                                                      SMTO_NORMAL, 10000, &ignored) != 0;
+            secondClickReturned =
+                SendMessageTimeoutW(window, TrayCallbackMessage, 0, WM_LBUTTONDOWN, SMTO_NORMAL, 10000, &ignored) != 0;
             dialogsDuringSecondClick = CountSettingsDialogs(window);
             PostClose(seen);
         });
@@ -181,8 +181,8 @@ TEST_F(MainWindowTest, RightAndMiddleClicksShowTheTrayMenuAtTheCursor)
 // message returns at once.
 TEST_F(MainWindowTest, OtherTrayMessagesDoNothing)
 {
-    for (LPARAM other : {WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_RBUTTONUP, WM_MOUSEMOVE, WM_CONTEXTMENU,
-                         WM_LBUTTONDOWN | 0x10000}) {
+    for (LPARAM other :
+         {WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_RBUTTONUP, WM_MOUSEMOVE, WM_CONTEXTMENU, WM_LBUTTONDOWN | 0x10000}) {
         DWORD_PTR result = 1;
         EXPECT_TRUE(SendMessageTimeoutW(window, TrayCallbackMessage, 1, other, SMTO_NORMAL, 10000, &result))
             << "lParam " << other;
@@ -303,8 +303,8 @@ TEST_F(MainWindowTest, DestroyEndsTheLoopWithoutWritingTheFile)
     NOTIFYICONDATAW savedTray = TrayIconData;
     HFONT savedNormal = NormalFont;
     HFONT savedLarge = LargeFont;
-    HWND second = CreateWindowExW(0, L"Virel v2.2", L"second", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr,
-                                  nullptr, AppInstance, nullptr);
+    HWND second = CreateWindowExW(0, L"Virel v2.2", L"second", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr,
+                                  AppInstance, nullptr);
     ASSERT_NE(nullptr, second);
     EXPECT_EQ(second, TrayIconData.hWnd);
     HFONT createdNormal = NormalFont;

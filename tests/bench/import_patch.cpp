@@ -11,8 +11,8 @@ void* ReplaceImport(const char* dll, const char* function, void* replacement)
     const IMAGE_DATA_DIRECTORY& directory = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
     if (directory.VirtualAddress == 0)
         return nullptr;
-    for (auto* entry = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + directory.VirtualAddress);
-         entry->Name != 0; entry++) {
+    for (auto* entry = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + directory.VirtualAddress); entry->Name != 0;
+         entry++) {
         if (_stricmp(reinterpret_cast<const char*>(base + entry->Name), dll) != 0)
             continue;
         // The names come from the lookup table; the bound addresses sit in

@@ -61,15 +61,40 @@ static LRESULT CALLBACK KeyboardHookProc(int code, WPARAM wParam, LPARAM lParam)
 static bool MouseButtonOf(WPARAM message, int32_t* button, bool* up)
 {
     switch (message) {
-    case WM_LBUTTONDOWN: *button = LeftMouseButton; *up = false; return true;
-    case WM_LBUTTONUP: *button = LeftMouseButton; *up = true; return true;
-    case WM_RBUTTONDOWN: *button = RightMouseButton; *up = false; return true;
-    case WM_RBUTTONUP: *button = RightMouseButton; *up = true; return true;
-    case WM_MBUTTONDOWN: *button = MiddleMouseButton; *up = false; return true;
-    case WM_MBUTTONUP: *button = MiddleMouseButton; *up = true; return true;
-    case WM_XBUTTONDOWN: *button = XMouseButton; *up = false; return true;
-    case WM_XBUTTONUP: *button = XMouseButton; *up = true; return true;
-    default: return false;
+    case WM_LBUTTONDOWN:
+        *button = LeftMouseButton;
+        *up = false;
+        return true;
+    case WM_LBUTTONUP:
+        *button = LeftMouseButton;
+        *up = true;
+        return true;
+    case WM_RBUTTONDOWN:
+        *button = RightMouseButton;
+        *up = false;
+        return true;
+    case WM_RBUTTONUP:
+        *button = RightMouseButton;
+        *up = true;
+        return true;
+    case WM_MBUTTONDOWN:
+        *button = MiddleMouseButton;
+        *up = false;
+        return true;
+    case WM_MBUTTONUP:
+        *button = MiddleMouseButton;
+        *up = true;
+        return true;
+    case WM_XBUTTONDOWN:
+        *button = XMouseButton;
+        *up = false;
+        return true;
+    case WM_XBUTTONUP:
+        *button = XMouseButton;
+        *up = true;
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -174,8 +199,7 @@ void ClearRecordedInput()
 }
 
 // Waits, under RecordLock, until done() holds or the time is up.
-template <typename Condition>
-static bool WaitUntil(Condition done, DWORD timeoutMs)
+template <typename Condition> static bool WaitUntil(Condition done, DWORD timeoutMs)
 {
     ULONGLONG deadline = GetTickCount64() + timeoutMs;
     AcquireSRWLockExclusive(&RecordLock);
@@ -230,8 +254,7 @@ std::string DescribeRecordedInput(const RecordedInput& input)
     } else {
         static const char* const names[] = {"?", "left", "right", "?", "middle", "x"};
         const char* name = input.button >= 0 && input.button <= 5 ? names[input.button] : "?";
-        snprintf(text, sizeof text, "mouse %s %s%s", name, input.up ? "up" : "down",
-                 input.injected ? " injected" : "");
+        snprintf(text, sizeof text, "mouse %s %s%s", name, input.up ? "up" : "down", input.injected ? " injected" : "");
     }
     return text;
 }

@@ -59,8 +59,7 @@ void ClearRecordedInput();
 bool WaitForRecordedInput(size_t count, DWORD timeoutMs = 5000);
 // Waits until done(records since the last clear) holds, at most timeoutMs;
 // it is asked again each time the hooks record something. True when it held.
-bool WaitForRecordedInputs(const std::function<bool(const std::vector<RecordedInput>&)>& done,
-                           DWORD timeoutMs = 5000);
+bool WaitForRecordedInputs(const std::function<bool(const std::vector<RecordedInput>&)>& done, DWORD timeoutMs = 5000);
 // Injects a marker key-up and waits, at most timeoutMs, until the hook has
 // seen it. True when it arrived: all input injected before it is recorded.
 bool SyncRecordedInput(DWORD timeoutMs = 5000);

@@ -47,8 +47,7 @@ static void Release(int vk)
         mouse_event(MOUSEEVENTF_XUP, 0, 0, vk == VK_XBUTTON1 ? XBUTTON1 : XBUTTON2, 0);
         break;
     default:
-        keybd_event(static_cast<BYTE>(vk), static_cast<BYTE>(MapVirtualKeyW(vk, MAPVK_VK_TO_VSC)), KEYEVENTF_KEYUP,
-                    0);
+        keybd_event(static_cast<BYTE>(vk), static_cast<BYTE>(MapVirtualKeyW(vk, MAPVK_VK_TO_VSC)), KEYEVENTF_KEYUP, 0);
     }
 }
 
@@ -126,8 +125,8 @@ bool PressChord(BYTE modifier, BYTE key)
             break;
         whole = ArrivedWhole(RecordedInputs(), from, modifier, key);
         if (!whole)
-            printf("input: VK 0x%02X went down without VK 0x%02X held (the X11 driver released it); again\n",
-                   key, modifier);
+            printf("input: VK 0x%02X went down without VK 0x%02X held (the X11 driver released it); again\n", key,
+                   modifier);
     }
     if (!hookWasRunning)
         StopInputHook();

@@ -61,9 +61,8 @@ ProgramStart StartProgramInProcess(const wchar_t* folderPrefix, bool programMani
         setDevices();
 
     WindowCapture box;
-    CaptureBoxDuring(ProgramBoxCaption, &box, [&] {
-        start.window = InitializeApplication(reinterpret_cast<HINSTANCE>(resources));
-    });
+    CaptureBoxDuring(ProgramBoxCaption, &box,
+                     [&] { start.window = InitializeApplication(reinterpret_cast<HINSTANCE>(resources)); });
     if (box.window != nullptr)
         start.errorBoxText = box.text;
     return start;

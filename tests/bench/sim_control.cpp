@@ -128,8 +128,7 @@ bool SimUnplug(SimDeviceId device)
     bool found = SimFindDeviceLocked(block, device, &index) != nullptr;
     if (found) {
         SimListRaw* list = SimList(block, SimIdBackend(device), SimIdDirection(device));
-        memmove(&list->devices[index], &list->devices[index + 1],
-                (list->count - index - 1) * sizeof(SimDeviceRaw));
+        memmove(&list->devices[index], &list->devices[index + 1], (list->count - index - 1) * sizeof(SimDeviceRaw));
         list->count--;
     }
     SimUnlock(block);
@@ -301,6 +300,7 @@ void SimSetQuirks(uint32_t quirks)
 
 const char* SimCallName(SimCall call)
 {
+    // clang-format off
     static const char* const Names[SimCallCount] = {
         "midiInGetNumDevs", "midiInGetDevCapsW", "midiInGetDevCapsA", "midiInOpen", "midiInStart",
         "midiInStop", "midiInReset", "midiInClose", "midiInGetID", "midiOutGetNumDevs", "midiOutGetDevCapsW",
@@ -309,6 +309,7 @@ const char* SimCallName(SimCall call)
         "winrt_get_portwatcher(out)", "winrt_watcher_get_port_count", "winrt_watcher_get_port_name",
         "winrt_open_midi_in_port", "winrt_open_midi_out_port", "winrt_midi_out_port_send",
     };
+    // clang-format on
     return call < SimCallCount ? Names[call] : "?";
 }
 
@@ -334,8 +335,7 @@ bool SimSendMidiBurst(SimDeviceId input, const uint8_t* bytes, size_t messageLen
         return false;
     if (SimDevicePosition(input) < 0)
         return false;
-    return SimProduce(input, bytes, static_cast<uint32_t>(messageLength), static_cast<uint32_t>(messageCount),
-                      120000);
+    return SimProduce(input, bytes, static_cast<uint32_t>(messageLength), static_cast<uint32_t>(messageCount), 120000);
 }
 
 bool SimWaitDelivered(uint32_t timeoutMs)
@@ -372,8 +372,15 @@ static std::vector<SimRecord> ReadLog(bool* overflowed)
             lost = true;
             continue;
         }
-        SimRecord record{static_cast<SimRecordKind>(raw->kind), raw->pid, raw->device, raw->index, raw->device2,
-                         raw->index2, raw->result, raw->arg, {}};
+        SimRecord record{static_cast<SimRecordKind>(raw->kind),
+                         raw->pid,
+                         raw->device,
+                         raw->index,
+                         raw->device2,
+                         raw->index2,
+                         raw->result,
+                         raw->arg,
+                         {}};
         if (raw->dataLength <= SimInlineBytes) {
             record.data.assign(raw->inlineData, raw->inlineData + raw->dataLength);
         } else if (heapHead - raw->dataOffset <= SimHeapBytes) {
@@ -465,6 +472,7 @@ static std::string HexBytes(const SimBytes& bytes)
 
 std::string SimRecordText(const SimRecord& record)
 {
+    // clang-format off
     static const char* const Names[SimRecKindCount] = {
         "none", "midiInOpen", "midiInStart", "midiInStop", "midiInReset", "midiInClose", "midiInGetID", "in",
         "midiOutOpen", "midiOutReset", "midiOutClose", "midiOutGetID", "midiOutShortMsg", "midiOutLongMsg",
@@ -473,6 +481,7 @@ std::string SimRecordText(const SimRecord& record)
         "winrt_free_midi_in_port", "winrt_open_midi_out_port", "winrt_free_midi_out_port",
         "winrt_midi_out_port_send", "winrt_in",
     };
+    // clang-format on
     const char* name = record.kind < SimRecKindCount ? Names[record.kind] : "?";
     char text[160];
     switch (record.kind) {
@@ -502,11 +511,17 @@ std::string SimRecordText(const SimRecord& record)
         snprintf(text, sizeof text, "%s=%d", name, record.result);
         return text;
     case SimRecWinRtGetPortWatcher:
-        snprintf(text, sizeof text, "%s(%s)=%s", name, record.arg == 0 ? "in" : record.arg == 1 ? "out" : "?",
+        snprintf(text, sizeof text, "%s(%s)=%s", name,
+                 record.arg == 0   ? "in"
+                 : record.arg == 1 ? "out"
+                                   : "?",
                  record.result != 0 ? "watcher" : "null");
         return text;
     case SimRecWinRtGetPortName:
-        snprintf(text, sizeof text, "%s(%s,%d)=%s", name, record.arg == 0 ? "in" : record.arg == 1 ? "out" : "?",
+        snprintf(text, sizeof text, "%s(%s,%d)=%s", name,
+                 record.arg == 0   ? "in"
+                 : record.arg == 1 ? "out"
+                                   : "?",
                  record.index, record.result == 0 ? "name" : "null");
         return text;
     default:

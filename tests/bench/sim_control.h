@@ -140,14 +140,14 @@ bool SimWaitDelivered(uint32_t timeoutMs = 60000);
 
 struct SimRecord {
     SimRecordKind kind;
-    uint32_t pid;          // process that made the call
-    SimDeviceId device;    // the device concerned, 0 none
-    int32_t index;         // its position then (or the index passed to an open), -1 none
-    SimDeviceId device2;   // midiConnect, midiDisconnect, thru: the output
+    uint32_t pid;         // process that made the call
+    SimDeviceId device;   // the device concerned, 0 none
+    int32_t index;        // its position then (or the index passed to an open), -1 none
+    SimDeviceId device2;  // midiConnect, midiDisconnect, thru: the output
     int32_t index2;
-    int32_t result;        // the call's result (see SimRecordKind for the others)
-    uint32_t arg;          // kind-specific, see SimRecordKind in sim_shared.h
-    SimBytes data;         // bytes sent or delivered
+    int32_t result;  // the call's result (see SimRecordKind for the others)
+    uint32_t arg;    // kind-specific, see SimRecordKind in sim_shared.h
+    SimBytes data;   // bytes sent or delivered
 };
 
 // Everything logged since SimStartSession, in order, from all processes.
@@ -195,7 +195,7 @@ struct SimHolding {
     uint64_t arenaAddress = 0;  // 0 none
     uint64_t arenaSize = 0;
     uint64_t arenaUsed = 0;
-    int32_t objects = 0;        // in the arena
+    int32_t objects = 0;  // in the arena
 };
 std::vector<SimHolding> SimHoldingsOf(uint32_t pid);
 

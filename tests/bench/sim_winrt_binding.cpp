@@ -6,8 +6,7 @@
 #include "midi/winrt_midi.h"
 #include "tests/bench/sim_control.h"
 
-template <typename Function>
-static void Resolve(HMODULE module, Function* pointer, const char* name)
+template <typename Function> static void Resolve(HMODULE module, Function* pointer, const char* name)
 {
     *pointer = reinterpret_cast<Function>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
 }

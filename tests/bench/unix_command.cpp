@@ -10,8 +10,8 @@ bool RunUnixCommand(const std::string& command, std::string* output, DWORD timeo
     static LONG counter = 0;
     std::string done = "/tmp/virel-unix-" + std::to_string(GetCurrentProcessId()) + "-" +
                        std::to_string(InterlockedIncrement(&counter)) + ".out";
-    std::string line = "/bin/sh -c \"(" + command + ") >'" + done + ".part' 2>/dev/null; mv '" + done + ".part' '" +
-                       done + "'\"";
+    std::string line =
+        "/bin/sh -c \"(" + command + ") >'" + done + ".part' 2>/dev/null; mv '" + done + ".part' '" + done + "'\"";
     std::wstring doneWindows = WindowsPathOfUnixPath(done);
     DeleteFileW(doneWindows.c_str());
     std::vector<wchar_t> writable(line.begin(), line.end());

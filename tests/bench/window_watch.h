@@ -19,7 +19,7 @@ struct WindowQuery {
     const wchar_t* className = nullptr;  // e.g. L"#32770" (dialogs, message boxes), L"#32768" (menus)
     const wchar_t* caption = nullptr;    // exact window text
     DWORD processId = 0;
-    HWND owner = nullptr;                // GetWindow(GW_OWNER) must equal it when set
+    HWND owner = nullptr;  // GetWindow(GW_OWNER) must equal it when set
     bool visibleOnly = true;
 };
 
@@ -58,15 +58,15 @@ void PostClose(HWND window);
 
 // What CaptureWindowAsync saw.
 struct WindowCapture {
-    HWND window = nullptr;          // null when nothing appeared in time
+    HWND window = nullptr;  // null when nothing appeared in time
     std::wstring caption;
     std::wstring className;
-    std::wstring text;              // ReadMessageBoxText
+    std::wstring text;  // ReadMessageBoxText
     std::vector<std::wstring> childTexts;
-    UINT icon = 0;                  // ReadMessageBoxIcon, boxes of this process only
+    UINT icon = 0;  // ReadMessageBoxIcon, boxes of this process only
     HWND owner = nullptr;
     DWORD threadId = 0;
-    bool closed = false;            // the window went away after being dismissed
+    bool closed = false;  // the window went away after being dismissed
     // Set by the test to stop waiting early, when the call that might have
     // shown the window has returned without showing it.
     std::atomic<bool> cancelled{false};
@@ -78,9 +78,8 @@ enum DismissKind { DismissByClose, DismissByButton, DismissNot };
 // Starts a thread that waits for a matching window, records it into *capture,
 // then dismisses it (WM_CLOSE, or a click on buttonId) and waits for it to go.
 // Join the returned thread before reading *capture.
-std::thread CaptureWindowAsync(WindowQuery query, WindowCapture* capture,
-                               DismissKind dismiss = DismissByClose, int buttonId = IDOK,
-                               DWORD timeoutMs = DefaultWindowWaitMs);
+std::thread CaptureWindowAsync(WindowQuery query, WindowCapture* capture, DismissKind dismiss = DismissByClose,
+                               int buttonId = IDOK, DWORD timeoutMs = DefaultWindowWaitMs);
 
 // Pumps this thread's messages until condition() holds or timeoutMs passes.
 // For tests whose own thread owns windows that must keep answering.

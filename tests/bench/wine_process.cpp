@@ -8,8 +8,8 @@
 // A small file of /proc, read whole. Its size shows as 0, so it is read to the end.
 static bool ReadProcFile(const std::wstring& path, std::string* content)
 {
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_EXISTING, 0, nullptr);
+    HANDLE file =
+        CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return false;
     content->clear();
@@ -81,8 +81,7 @@ int LinuxPidOfWineProcess(const std::wstring& marker)
         int length = MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
         std::wstring line(length, L'\0');
         MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), &line[0], length);
-        if (Lowered(line).find(wanted) != std::wstring::npos &&
-            WinePrefixOf(std::to_wstring(pid)) == prefix) {
+        if (Lowered(line).find(wanted) != std::wstring::npos && WinePrefixOf(std::to_wstring(pid)) == prefix) {
             found = pid;
             matches++;
         }
@@ -236,8 +235,7 @@ std::string DescribeProcessUsage(const ProcessUsage& usage)
              "windows %d (%d with children), VmRSS %ld KiB (RssAnon %ld KiB, RssShmem %ld KiB), fds %d, "
              "GetGuiResources GDI %lu USER %lu, GetProcessHandleCount %lu",
              usage.topWindows, usage.allWindows, usage.residentKiB, usage.anonymousKiB, usage.sharedKiB,
-             usage.fileDescriptors,
-             static_cast<unsigned long>(usage.gdiObjects), static_cast<unsigned long>(usage.userObjects),
-             static_cast<unsigned long>(usage.handles));
+             usage.fileDescriptors, static_cast<unsigned long>(usage.gdiObjects),
+             static_cast<unsigned long>(usage.userObjects), static_cast<unsigned long>(usage.handles));
     return text;
 }

@@ -83,8 +83,8 @@ static void Subclass(HWND window)
 {
     if (Originals.count(window) != 0)
         return;
-    Originals[window] = reinterpret_cast<WNDPROC>(
-        SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(Stamped)));
+    Originals[window] =
+        reinterpret_cast<WNDPROC>(SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(Stamped)));
 }
 
 static LRESULT CALLBACK OnCbt(int code, WPARAM wParam, LPARAM lParam)
@@ -168,8 +168,8 @@ struct Steps {
             sum += median;
             printf("dialog steps: %s: %-58s %8.2f ms\n", title, name.c_str(), median);
         }
-        printf("dialog steps: %s: sum of the medians %.2f ms; as a whole, %s: %.2f ms\n", title, sum,
-               untimedName, untimed);
+        printf("dialog steps: %s: sum of the medians %.2f ms; as a whole, %s: %.2f ms\n", title, sum, untimedName,
+               untimed);
     }
 };
 

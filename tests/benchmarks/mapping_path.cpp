@@ -72,8 +72,8 @@ static void MeasureDecodeAndTableRead()
         runs.push_back(TimeMidiInProc(messages, rounds));
     }
     double nanoseconds = Median(runs) * 1e9;
-    printf("mapping_path: (a) MidiInProc, entry mapped to key 0: %.2f ns per message (goal < 20) %s\n",
-           nanoseconds, nanoseconds < 20 ? "ok" : "MISSED");
+    printf("mapping_path: (a) MidiInProc, entry mapped to key 0: %.2f ns per message (goal < 20) %s\n", nanoseconds,
+           nanoseconds < 20 ? "ok" : "MISSED");
 }
 
 // The value at fraction q (0..1) of the sorted values.
@@ -117,7 +117,7 @@ static double MedianOfCycles(std::vector<uint64_t> values)
     std::sort(values.begin(), values.end());
     size_t middle = values.size() / 2;
     return values.size() % 2 != 0 ? static_cast<double>(values[middle])
-                                   : (static_cast<double>(values[middle - 1]) + static_cast<double>(values[middle])) / 2;
+                                  : (static_cast<double>(values[middle - 1]) + static_cast<double>(values[middle])) / 2;
 }
 
 static void MeasureWholePathAgainstKeybdEvent(const char* name, BYTE key)
@@ -168,8 +168,8 @@ static void MeasureWholePathAgainstKeybdEvent(const char* name, BYTE key)
            "(median of %d rounds of %d interleaved calls each; its 95%% interval %.4f to %.4f; rounds' "
            "interquartile %.4f to %.4f) (goal <= 1.02) %s\n",
            name, Median(pathCycles) * us, Median(bareCycles) * us, ratio, rounds, callsPerRound,
-           Quantile(ratios, 0.5 - half), Quantile(ratios, 0.5 + half), Quantile(ratios, 0.25),
-           Quantile(ratios, 0.75), ratio <= 1.02 ? "ok" : "MISSED");
+           Quantile(ratios, 0.5 - half), Quantile(ratios, 0.5 + half), Quantile(ratios, 0.25), Quantile(ratios, 0.75),
+           ratio <= 1.02 ? "ok" : "MISSED");
     printf("mapping_path:     %s: against keybd_event with MapVirtualKeyW each time (%.2f us): ratio %.4f "
            "(its 95%% interval %.4f to %.4f)\n",
            name, Median(mappedCycles) * us, Median(mappedRatios), Quantile(mappedRatios, 0.5 - half),

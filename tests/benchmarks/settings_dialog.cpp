@@ -238,8 +238,8 @@ static void PrintSpread(const char* what, const char* peerName, int openings, st
 {
     double v = Median(virel), p = Median(peer);
     std::sort(virel.begin(), virel.end());
-    printf("%s, median of %d openings: Virel %.1f ms (min %.1f, max %.1f), %s %.1f ms, ratio %.2f\n", what, openings,
-           v, virel.front(), virel.back(), peerName, p, v / p);
+    printf("%s, median of %d openings: Virel %.1f ms (min %.1f, max %.1f), %s %.1f ms, ratio %.2f\n", what, openings, v,
+           virel.front(), virel.back(), peerName, p, v / p);
 }
 
 int main()
@@ -265,7 +265,9 @@ int main()
         // The three take turns, each round starting one further on.
         for (int step = 0; ok && step < 3; step++) {
             int which = (i + step) % 3;
-            ok = which == 0 ? OpenBoth(&virel, true) : which == 1 ? OpenBare(bareThreadId, &bareMs) : OpenBoth(&peer, true);
+            ok = which == 0   ? OpenBoth(&virel, true)
+                 : which == 1 ? OpenBare(bareThreadId, &bareMs)
+                              : OpenBoth(&peer, true);
         }
     }
     PostThreadMessageW(bareThreadId, WM_QUIT, 0, 0);
@@ -276,8 +278,8 @@ int main()
     if (!ok)
         return 1;
 
-    PrintSpread("settings dialog: click to dialog shown with 128 rows filled", "dialog of the same size without controls",
-                Openings, virel.settingsMs, bareMs);
+    PrintSpread("settings dialog: click to dialog shown with 128 rows filled",
+                "dialog of the same size without controls", Openings, virel.settingsMs, bareMs);
     PrintSpread("settings dialog: click to dialog shown with 128 rows filled, against a dialog with the same controls",
                 "dialog with the same controls", Openings, virel.settingsMs, peer.settingsMs);
     PrintSpread("key change dialog: command to dialog shown with 256 keys, against a dialog with the same controls",

@@ -187,8 +187,9 @@ int main()
     double jKiB = MedianOf(japanese, &Sample::workingSetKiB);
     double vAnon = MedianOf(virel, &Sample::anonymousKiB), mAnon = MedianOf(minimal, &Sample::anonymousKiB);
     double jAnon = MedianOf(japanese, &Sample::anonymousKiB);
-    printf("start to dialog shown, median of %d runs: Virel %.0f ms, minimal dialog %.0f ms, ratio %.2f (goal <= 1.5)\n",
-           Runs, vMs, mMs, vMs / mMs);
+    printf(
+        "start to dialog shown, median of %d runs: Virel %.0f ms, minimal dialog %.0f ms, ratio %.2f (goal <= 1.5)\n",
+        Runs, vMs, mMs, vMs / mMs);
     printf("start-up steps: Virel's hidden main window exists after %.0f ms (median), its settings dialog shows "
            "%.0f ms later; the Japanese text dialog shows after %.0f ms\n",
            MedianOf(virel, &Sample::mainWindowMs), vMs - MedianOf(virel, &Sample::mainWindowMs), jMs);

@@ -102,8 +102,8 @@ TEST_P(DemoPhraseTest, TypesThePhraseAndReleasesEveryKey)
 
 INSTANTIATE_TEST_SUITE_P(Phrases, DemoPhraseTest,
                          ::testing::Values(PhraseCase{DemoPhrase, 4}, PhraseCase{"", 0}, PhraseCase{"a", 0},
-                                           PhraseCase{"Q", 2}, PhraseCase{"ABC def", 2},
-                                           PhraseCase{"ZZ zz\nAz 09", 4}, PhraseCase{"xY", 2}));
+                                           PhraseCase{"Q", 2}, PhraseCase{"ABC def", 2}, PhraseCase{"ZZ zz\nAz 09", 4},
+                                           PhraseCase{"xY", 2}));
 
 TEST(DemoScript, RefusesCharactersWithoutAKey)
 {

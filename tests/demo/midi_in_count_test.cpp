@@ -48,15 +48,16 @@ std::string RunCounter(const char* unixEnvironment)
     }
     std::string output;
     DWORD exitCode = 1;
-    if (!RunCapturingOutput(ThisExeFolder() + L"\\midi_in_count.exe", L"", ThisExeFolder(), 30000, &output, &exitCode) ||
+    if (!RunCapturingOutput(ThisExeFolder() + L"\\midi_in_count.exe", L"", ThisExeFolder(), 30000, &output,
+                            &exitCode) ||
         exitCode != 0)
         return "<cannot run>";
     return output;
 }
 
 struct CountCase {
-    const char* unixEnvironment;     // arguments of env for the counter, null: started directly
-    int inputs;                // simulated MIDI IN devices in the session
+    const char* unixEnvironment;  // arguments of env for the counter, null: started directly
+    int inputs;                   // simulated MIDI IN devices in the session
     int outputs;
     const char* printed;
 };
@@ -83,14 +84,13 @@ TEST_P(MidiInCountTest, PrintsTheNumberOfMidiInDevices)
     EXPECT_EQ(c.printed, printed);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Simulator, MidiInCountTest,
-    ::testing::Values(CountCase{nullptr, 0, 2, "0\n"}, CountCase{nullptr, 1, 1, "1\n"}, CountCase{nullptr, 3, 0, "3\n"},
-                      CountCase{nullptr, 2, 5, "2\n"}, CountCase{"WINEDLLOVERRIDES=winmm=n,b", 3, 2, "3\n"}));
+INSTANTIATE_TEST_SUITE_P(Simulator, MidiInCountTest,
+                         ::testing::Values(CountCase{nullptr, 0, 2, "0\n"}, CountCase{nullptr, 1, 1, "1\n"},
+                                           CountCase{nullptr, 3, 0, "3\n"}, CountCase{nullptr, 2, 5, "2\n"},
+                                           CountCase{"WINEDLLOVERRIDES=winmm=n,b", 3, 2, "3\n"}));
 
 // As tools/run.sh runs it: the simulator lies beside it, but without the
 // override Wine's own winmm answers, and Wine lists no MIDI device here.
-INSTANTIATE_TEST_SUITE_P(PlainWine, MidiInCountTest,
-                         ::testing::Values(CountCase{"-u WINEDLLOVERRIDES", 3, 2, "0\n"}));
+INSTANTIATE_TEST_SUITE_P(PlainWine, MidiInCountTest, ::testing::Values(CountCase{"-u WINEDLLOVERRIDES", 3, 2, "0\n"}));
 
 }  // namespace

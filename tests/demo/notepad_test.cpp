@@ -54,16 +54,16 @@ TEST_P(NotepadReadBackTest, ReadsWhatNotepadHolds)
     RemoveFolderTree(folder);
     ASSERT_TRUE(started);
     ASSERT_TRUE(read);
-    EXPECT_TRUE(expected == text) << "read " << text.size() << " of " << expected.size() << " characters: "
-                                  << Utf8Of(text.substr(0, 200));
+    EXPECT_TRUE(expected == text) << "read " << text.size() << " of " << expected.size()
+                                  << " characters: " << Utf8Of(text.substr(0, 200));
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, NotepadReadBackTest, ::testing::Range(0, 4));
 
 TEST(NotepadReadBack, AWindowWithoutAnEditControlReadsAsFailure)
 {
-    HWND window = CreateWindowExW(0, L"Static", L"not Notepad", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr,
-                                  nullptr);
+    HWND window =
+        CreateWindowExW(0, L"Static", L"not Notepad", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(nullptr, window);
     std::wstring text = L"left over";
     EXPECT_FALSE(ReadNotepadText(window, &text));

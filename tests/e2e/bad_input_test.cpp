@@ -96,9 +96,8 @@ static const std::vector<Surroundings>& AllSurroundings()
              SimSetOutputs(SimWinmm, ManyNames(256));
          },
          "Device 255\nDevice 200\n64\n0\n16", false, "Device 255\nDevice 200", "Device 255\nDevice 200\n64\n0\n16"},
-        {"outputs only",
-         []() { SimSetOutputs(SimWinmm, {"Synth"}); },
-         "", false, "\nSynth", std::string("\nSynth").append(factory)},
+        {"outputs only", []() { SimSetOutputs(SimWinmm, {"Synth"}); }, "", false, "\nSynth",
+         std::string("\nSynth").append(factory)},
         {"devices failing every call",
          []() {
              std::vector<SimDeviceId> in = SimSetInputs(SimWinmm, {"Bad In"});
@@ -117,11 +116,8 @@ static const std::vector<Surroundings>& AllSurroundings()
                  SimFailCall(static_cast<SimCall>(call), MMSYSERR_ERROR);
          },
          "", true, "\n", std::string("\n").append(factory)},
-        {"settings file of noise",
-         []() { SimSetInputs(SimWinmm, {"In"}); },
-         Noise(65536, 12345), false, "In\n", ""},
-        {"settings file of long lines and odd numbers",
-         []() { SimSetInputs(SimWinmm, {"In"}); },
+        {"settings file of noise", []() { SimSetInputs(SimWinmm, {"In"}); }, Noise(65536, 12345), false, "In\n", ""},
+        {"settings file of long lines and odd numbers", []() { SimSetInputs(SimWinmm, {"In"}); },
          Repeat('n', 10000) + "\r\n" + Repeat('7', 600) + "\n-2147483648\n99999999999\n-1\n300\n1\n1\n64\n" +
              "-99999\n2147483647\n" + std::string("\0\0\n\0", 4) + "\n\n\n",
          false, "In\n", ""},
@@ -182,5 +178,4 @@ TEST_P(BadInputTest, StartsShowsTheDialogAndEndsCleanly)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Surroundings, BadInputTest,
-                         testing::Range(0, static_cast<int>(AllSurroundings().size())));
+INSTANTIATE_TEST_SUITE_P(Surroundings, BadInputTest, testing::Range(0, static_cast<int>(AllSurroundings().size())));

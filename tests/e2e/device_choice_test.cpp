@@ -40,10 +40,7 @@ protected:
         folder = SimPrepareRunFolder(withLibrary, missingExport);
         ASSERT_FALSE(folder.empty());
     }
-    void WriteSettings(const std::string& text)
-    {
-        ASSERT_TRUE(WriteFileBytes(JoinPath(folder, L"Virel.dat"), text));
-    }
+    void WriteSettings(const std::string& text) { ASSERT_TRUE(WriteFileBytes(JoinPath(folder, L"Virel.dat"), text)); }
     HWND Launch(DWORD timeoutMs = StepTimeoutMs)
     {
         if (!LaunchVirel(JoinPath(folder, L"Virel.exe"), folder, &run))
@@ -56,10 +53,7 @@ protected:
         return WaitForTopWindow(RunWindowQuery(run, L"#32770", SettingsCaption), StepTimeoutMs);
     }
     // The IN, OUT and message type combo boxes, in creation order.
-    std::vector<HWND> Combos(HWND dialog)
-    {
-        return ChildrenOfClass(dialog, L"ComboBoxEx32");
-    }
+    std::vector<HWND> Combos(HWND dialog) { return ChildrenOfClass(dialog, L"ComboBoxEx32"); }
     // A user's choice of an entry: the selection, then the notification.
     void Choose(HWND dialog, HWND combo, int position)
     {
@@ -80,8 +74,7 @@ protected:
         ASSERT_TRUE(WindowAnswers(run.mainWindow, StepTimeoutMs));
     }
     // The key events that `messages` on `input` give, once all have arrived.
-    std::vector<RecordedInput> KeysFrom(SimDeviceId input, const std::vector<SimBytes>& messages,
-                                        size_t expected)
+    std::vector<RecordedInput> KeysFrom(SimDeviceId input, const std::vector<SimBytes>& messages, size_t expected)
     {
         ClearRecordedInput();
         for (const SimBytes& message : messages)
@@ -210,9 +203,9 @@ TEST_P(TrialTest, ADeviceChangeDuringTheMessageProbeCommitsNothing)
     ASSERT_TRUE(SimWaitDelivered(StepTimeoutMs));
     // Enabled again once the popups are over: a second one ("not found")
     // would take the dialog's thread, which then answers no message.
-    ASSERT_TRUE(PumpUntil([&] { return IsWindowEnabled(dialog) && WindowAnswers(dialog, 3000) &&
-                                       IsWindowEnabled(dialog); },
-                          StepTimeoutMs));
+    ASSERT_TRUE(
+        PumpUntil([&] { return IsWindowEnabled(dialog) && WindowAnswers(dialog, 3000) && IsWindowEnabled(dialog); },
+                  StepTimeoutMs));
 
     Press(dialog, IDC_CANCEL_BUTTON);
     EXPECT_EQ(0, SimOpenCount(devices.b)) << SimLogText();

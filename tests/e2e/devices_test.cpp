@@ -43,8 +43,7 @@ protected:
     {
         ASSERT_TRUE(LaunchVirel(JoinPath(folder, L"Virel.exe"), folder, &run));
         ASSERT_TRUE(CloseSettingsDialog(run));
-        ASSERT_EQ(nullptr, FindTopWindow(RunWindowQuery(run, L"#32770", ProgramCaption)))
-            << "unexpected message box";
+        ASSERT_EQ(nullptr, FindTopWindow(RunWindowQuery(run, L"#32770", ProgramCaption))) << "unexpected message box";
     }
     // The key events seen after `action`, once everything it caused has arrived.
     std::vector<RecordedInput> KeysAfter(const std::function<void()>& action, size_t expected)
@@ -70,10 +69,7 @@ protected:
         ASSERT_TRUE(SimSendMidi(input, {0x82, 60, 0}));
         ASSERT_TRUE(SimWaitDelivered(StepTimeoutMs));
     }
-    bool Exit(DWORD* code)
-    {
-        return ChooseTrayExit(run.mainWindow, StepTimeoutMs) && WaitForRunExit(run, code);
-    }
+    bool Exit(DWORD* code) { return ChooseTrayExit(run.mainWindow, StepTimeoutMs) && WaitForRunExit(run, code); }
     std::wstring folder;
     VirelRun run;
 };
@@ -273,8 +269,8 @@ TEST_F(DevicesTest, InjectMappingMessageDrivesTheMappingAndIgnoresBadValues)
     // Any state other than 1 is off: a release. On 64-bit Windows a state
     // whose low 32 bits are 1 is still not 1.
     std::vector<LPARAM> states = {LPARAM(2), LPARAM(-1), LPARAM(0x7FFFFFFF), LPARAM(0x80000000u)};
-    std::vector<WPARAM> badIndexes = {WPARAM(255), WPARAM(256), WPARAM(0xFFFFFFFFu), WPARAM(-1),
-                                      WPARAM(-188), WPARAM(100000), WPARAM(0)};
+    std::vector<WPARAM> badIndexes = {WPARAM(255),    WPARAM(256), WPARAM(0xFFFFFFFFu), WPARAM(-1), WPARAM(-188),
+                                      WPARAM(100000), WPARAM(0)};
 #ifdef _WIN64
     states.push_back(LPARAM((1LL << 32) | 1));
     badIndexes.push_back(WPARAM((1ULL << 32) | 188));  // must not wrap onto note 60
@@ -345,16 +341,15 @@ TEST_F(DevicesTest, UnpluggingAndReplugKeepsTheInputWorking)
 // comes while InDeviceIndex still names it.
 struct BoxDeviceChangeCase {
     const char* name;
-    bool library;                           // WinRTMidi.dll serves; winmm still gives the count
+    bool library;  // WinRTMidi.dll serves; winmm still gives the count
     std::vector<std::string> inputs;
-    const char* chosen;                     // line 1 of the file; that device is busy at start-up
-    bool startFails;                        // its start fails instead of its open
+    const char* chosen;  // line 1 of the file; that device is busy at start-up
+    bool startFails;     // its start fails instead of its open
     // Changes the devices of the back end while the box is up, keeping `in`
     // and `names` (ids and names of every device seen) current; null: no
     // device change.
-    std::function<void(SimBackend backend, std::vector<SimDeviceId>& in, std::vector<std::string>& names)>
-        duringBox;
-    const char* held;                       // the input held afterwards, null none
+    std::function<void(SimBackend backend, std::vector<SimDeviceId>& in, std::vector<std::string>& names)> duringBox;
+    const char* held;  // the input held afterwards, null none
 };
 
 class BoxDeviceChangeTest : public DevicesTest, public testing::WithParamInterface<BoxDeviceChangeCase> {};
@@ -439,9 +434,18 @@ static std::vector<BoxDeviceChangeCase> BoxDeviceChangeCases()
         {"Plug", false, {"A", "B"}, "B", false, PlugAhead, "Z"},
         {"PlugLibrary", true, {"A", "B"}, "B", false, PlugAhead, "Z"},
         // A goes: B, C, D at 0, 1, 2; the old index 2 of C now names D.
-        {"Unplug", false, {"A", "B", "C", "D"}, "C", false,
-         [](SimBackend, std::vector<SimDeviceId>& in, std::vector<std::string>&) { SimUnplug(in[0]); }, "B"},
-        {"Rename", false, {"A", "B"}, "B", false,
+        {"Unplug",
+         false,
+         {"A", "B", "C", "D"},
+         "C",
+         false,
+         [](SimBackend, std::vector<SimDeviceId>& in, std::vector<std::string>&) { SimUnplug(in[0]); },
+         "B"},
+        {"Rename",
+         false,
+         {"A", "B"},
+         "B",
+         false,
          [](SimBackend, std::vector<SimDeviceId>& in, std::vector<std::string>& names) {
              SimRename(in[1], "B2");
              names[1] = "B2";

@@ -57,10 +57,7 @@ protected:
         EndRun(&run);
         SimRemoveRunFolder(folder);
     }
-    HWND WaitForSettings()
-    {
-        return WaitForTopWindow(RunWindowQuery(run, L"#32770", SettingsCaption), StepTimeoutMs);
-    }
+    HWND WaitForSettings() { return WaitForTopWindow(RunWindowQuery(run, L"#32770", SettingsCaption), StepTimeoutMs); }
     // A tray click while a dialog is open only brings it to the front, so a
     // sent click returns; one that opened another dialog would not return
     // before it ended, and the wait gives up. So does the tray menu's

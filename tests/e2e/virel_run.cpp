@@ -28,7 +28,8 @@ bool LaunchVirel(const std::wstring& exe, const std::wstring& folder, VirelRun* 
         return true;
     // Which way it failed tells a second copy (ended with 0 at once) from a slow start.
     DWORD code = 0;
-    if (WaitForSingleObject(run->process.process, 0) == WAIT_OBJECT_0 && GetExitCodeProcess(run->process.process, &code))
+    if (WaitForSingleObject(run->process.process, 0) == WAIT_OBJECT_0 &&
+        GetExitCodeProcess(run->process.process, &code))
         fprintf(stderr, "LaunchVirel: the process ended with code %lu before its main window was seen\n", code);
     else
         fprintf(stderr, "LaunchVirel: no main window within %lu ms\n", StartTimeoutMs);

@@ -17,18 +17,18 @@ const DWORD StartTimeoutMs = 30000;
 const DWORD StepTimeoutMs = 15000;
 
 struct VirelRun {
-    std::wstring folder;     // current directory of the process
-    std::wstring exe;        // the Virel.exe that runs
+    std::wstring folder;  // current directory of the process
+    std::wstring exe;     // the Virel.exe that runs
     VirelProcess process;
     HWND mainWindow = nullptr;
 };
 
 // The error box caption and texts of the program.
-extern const wchar_t* const ProgramCaption;      // "Virel v2.2"
-extern const wchar_t* const SettingsCaption;     // "Virel の設定"
-extern const wchar_t* const DeviceErrorText;     // ShowDeviceError's two lines
-extern const wchar_t* const SaveFailedText;      // the box of a failed save on Exit
-extern const wchar_t* const SettingsKeptText;    // Exit's box for a file unread at start-up
+extern const wchar_t* const ProgramCaption;          // "Virel v2.2"
+extern const wchar_t* const SettingsCaption;         // "Virel の設定"
+extern const wchar_t* const DeviceErrorText;         // ShowDeviceError's two lines
+extern const wchar_t* const SaveFailedText;          // the box of a failed save on Exit
+extern const wchar_t* const SettingsKeptText;        // Exit's box for a file unread at start-up
 extern const wchar_t* const SettingsUnreadableText;  // start-up's warning for that file
 
 // Starts exe with folder as current directory and waits for the main window.

@@ -43,29 +43,28 @@ struct MessageExample {
 };
 
 const MessageExample MessageExamples[] = {
-    {0x90, 60, 100, false, true, 188, 1},    // a key pressed: Note On
-    {0x90, 60, 0, false, true, 188, 0},      // Note On with velocity 0 is a release
-    {0x90, 48, 1, false, true, 176, 1},      // the softest Note On still presses
-    {0x90, 127, 127, false, true, 255, 1},   // the highest note, the last entry
-    {0x90, 0, 64, false, true, 128, 1},      // the lowest note, the first note entry
-    {0x80, 60, 0, true, true, 188, 0},       // Note Off, whatever its velocity
-    {0x80, 83, 127, true, true, 211, 0},
-    {0xB0, 64, 127, false, true, 64, 1},     // the sustain pedal held down
-    {0xB0, 64, 0, false, true, 64, 0},       // and let go
-    {0xB0, 64, 63, false, true, 64, 0},      // a controller at 63 is off
-    {0xB0, 64, 64, false, true, 64, 1},      // and at 64 on
-    {0xB0, 0, 127, false, true, 0, 1},       // the first controller
-    {0xB0, 127, 1, false, true, 127, 0},     // the last controller, nearly off
-    {0xB0, 7, 100, false, true, 7, 1},       // a knob turned up
-    {0x90, 0x80, 1, false, true, 256, 1},    // a data byte no device sends: beyond the table
-    {0xB0, 0xFF, 0xFF, false, true, 255, 1}, // a controller byte above 127 is taken as it comes
-    {0xC0, 5, 0, true, false, 0, 0},         // Program Change
-    {0xE0, 0, 64, true, false, 0, 0},        // Pitch Bend
-    {0xA0, 60, 100, true, false, 0, 0},      // polyphonic aftertouch
-    {0xD0, 60, 0, true, false, 0, 0},        // channel aftertouch
-    {0xF8, 0, 0, true, false, 0, 0},         // timing clock
-    {0xF0, 0x43, 0x10, true, false, 0, 0},   // the start of a system exclusive message
-    {0x00, 60, 100, true, false, 0, 0},      // a data byte where the status belongs
+    {0x90, 60, 100, false, true, 188, 1},   // a key pressed: Note On
+    {0x90, 60, 0, false, true, 188, 0},     // Note On with velocity 0 is a release
+    {0x90, 48, 1, false, true, 176, 1},     // the softest Note On still presses
+    {0x90, 127, 127, false, true, 255, 1},  // the highest note, the last entry
+    {0x90, 0, 64, false, true, 128, 1},     // the lowest note, the first note entry
+    {0x80, 60, 0, true, true, 188, 0},      // Note Off, whatever its velocity
+    {0x80, 83, 127, true, true, 211, 0},     {0xB0, 64, 127, false, true, 64, 1},  // the sustain pedal held down
+    {0xB0, 64, 0, false, true, 64, 0},                                             // and let go
+    {0xB0, 64, 63, false, true, 64, 0},                                            // a controller at 63 is off
+    {0xB0, 64, 64, false, true, 64, 1},                                            // and at 64 on
+    {0xB0, 0, 127, false, true, 0, 1},                                             // the first controller
+    {0xB0, 127, 1, false, true, 127, 0},                                           // the last controller, nearly off
+    {0xB0, 7, 100, false, true, 7, 1},                                             // a knob turned up
+    {0x90, 0x80, 1, false, true, 256, 1},     // a data byte no device sends: beyond the table
+    {0xB0, 0xFF, 0xFF, false, true, 255, 1},  // a controller byte above 127 is taken as it comes
+    {0xC0, 5, 0, true, false, 0, 0},          // Program Change
+    {0xE0, 0, 64, true, false, 0, 0},         // Pitch Bend
+    {0xA0, 60, 100, true, false, 0, 0},       // polyphonic aftertouch
+    {0xD0, 60, 0, true, false, 0, 0},         // channel aftertouch
+    {0xF8, 0, 0, true, false, 0, 0},          // timing clock
+    {0xF0, 0x43, 0x10, true, false, 0, 0},    // the start of a system exclusive message
+    {0x00, 60, 100, true, false, 0, 0},       // a data byte where the status belongs
     {0x70, 60, 100, true, false, 0, 0},
 };
 
@@ -77,9 +76,8 @@ struct PressExample {
 };
 
 const PressExample PressExamples[] = {
-    {1, 0, true},  {0, 0, false}, {1, 1, false}, {0, 1, true},
-    {2, 0, false}, {-1, 0, false}, {2, 1, true},  {-1, 1, true},
-    {1, 2, true},  {0, 2, true},  {1, -1, true}, {0, -1, true}, {1, 0x7FFFFFFF, true},
+    {1, 0, true},  {0, 0, false}, {1, 1, false}, {0, 1, true},  {2, 0, false}, {-1, 0, false},        {2, 1, true},
+    {-1, 1, true}, {1, 2, true},  {0, 2, true},  {1, -1, true}, {0, -1, true}, {1, 0x7FFFFFFF, true},
 };
 
 // The event of a key, pressed and released.
@@ -91,13 +89,13 @@ struct EventExample {
 };
 
 const EventExample EventExamples[] = {
-    {0, NoInput, 0, 0, 0},                          // no key: nothing
-    {1, MouseInput, 0x0002, 0x0004, 0},             // the left button
-    {2, MouseInput, 0x0008, 0x0010, 0},             // the right button
-    {4, MouseInput, 0x0020, 0x0040, 0},             // the middle button
-    {3, KeyboardInput, 0x0001, 0x0003, 3},          // Ctrl+Break is a key
-    {16, KeyboardInput, 0x0001, 0x0003, 16},        // Shift, as every key, extended
-    {65, KeyboardInput, 0x0001, 0x0003, 65},        // A
+    {0, NoInput, 0, 0, 0},                    // no key: nothing
+    {1, MouseInput, 0x0002, 0x0004, 0},       // the left button
+    {2, MouseInput, 0x0008, 0x0010, 0},       // the right button
+    {4, MouseInput, 0x0020, 0x0040, 0},       // the middle button
+    {3, KeyboardInput, 0x0001, 0x0003, 3},    // Ctrl+Break is a key
+    {16, KeyboardInput, 0x0001, 0x0003, 16},  // Shift, as every key, extended
+    {65, KeyboardInput, 0x0001, 0x0003, 65},  // A
     {255, KeyboardInput, 0x0001, 0x0003, 255},
     {0x100 + 'A', KeyboardInput, 0x0001, 0x0003, 'A'},  // beyond 255: the low 8 bits
     {-0x100 + 'B', KeyboardInput, 0x0001, 0x0003, 'B'},
@@ -105,8 +103,7 @@ const EventExample EventExamples[] = {
     {-1, KeyboardInput, 0x0001, 0x0003, 255},
 };
 
-template <typename T, size_t N>
-static const T& Pick(const T (&examples)[N], uint32_t choice)
+template <typename T, size_t N> static const T& Pick(const T (&examples)[N], uint32_t choice)
 {
     return examples[choice % N];
 }

@@ -77,8 +77,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
         // Exactly the advertised room, on the heap so that a write past it is seen.
         char* text = static_cast<char*>(malloc(SettingsTextCapacity));
-        size_t length = WriteSettingsText(Inputs[first.inDeviceIndex], outName, first.table, text,
-                                          SettingsTextCapacity);
+        size_t length =
+            WriteSettingsText(Inputs[first.inDeviceIndex], outName, first.table, text, SettingsTextCapacity);
         Check(length > 0);
 
         SettingsContent second;

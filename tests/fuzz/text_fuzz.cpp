@@ -63,10 +63,10 @@ static char* TakeByteSource(FuzzInput* input, size_t* length)
 // zeros among them), then the terminator when there is room, then garbage
 // that a correct function never mistakes for text.
 struct TextBuffer {
-    wchar_t* units;     // exactly `capacity` code units
-    wchar_t* old;       // copy of the buffer before the call
+    wchar_t* units;  // exactly `capacity` code units
+    wchar_t* old;    // copy of the buffer before the call
     size_t capacity;
-    size_t filled;      // == capacity when unterminated
+    size_t filled;  // == capacity when unterminated
 };
 
 static TextBuffer TakeBuffer(FuzzInput* input, size_t capacity, size_t filled)
@@ -103,8 +103,8 @@ static size_t TerminatedLength(const TextBuffer* buffer)
 
 // Does the buffer hold the first `kept` units of the old text followed by as
 // much of `source` as fits, with no surrogate pair of the source cut in two?
-static bool HoldsOldThenSource(const TextBuffer* buffer, size_t length, size_t kept,
-                               const wchar_t* source, size_t sourceLength)
+static bool HoldsOldThenSource(const TextBuffer* buffer, size_t length, size_t kept, const wchar_t* source,
+                               size_t sourceLength)
 {
     if (kept > length)
         return false;
@@ -121,8 +121,7 @@ static bool HoldsOldThenSource(const TextBuffer* buffer, size_t length, size_t k
     // a pair that needs two units where only one was left.
     size_t room = buffer->capacity - 1;
     bool full = length == room;
-    bool pairLeftOut = length + 1 == room && IsHighSurrogate(source[added]) &&
-                       IsLowSurrogate(source[added + 1]);
+    bool pairLeftOut = length + 1 == room && IsHighSurrogate(source[added]) && IsLowSurrogate(source[added + 1]);
     if (!full && !pairLeftOut)
         return false;
     return added == 0 || !(IsHighSurrogate(source[added - 1]) && IsLowSurrogate(source[added]));
@@ -131,16 +130,14 @@ static bool HoldsOldThenSource(const TextBuffer* buffer, size_t length, size_t k
 // How much of the old text an append may keep: all of it when it was
 // terminated; of a full, unterminated buffer everything but the last unit,
 // or one unit less when that would split a pair.
-static bool AppendResultIsSound(const TextBuffer* buffer, const wchar_t* source,
-                                size_t sourceLength)
+static bool AppendResultIsSound(const TextBuffer* buffer, const wchar_t* source, size_t sourceLength)
 {
     size_t length = TerminatedLength(buffer);
     size_t capacity = buffer->capacity;
     if (buffer->filled < capacity)
         return HoldsOldThenSource(buffer, length, buffer->filled, source, sourceLength);
     const wchar_t* old = buffer->old;
-    bool pairAtEnd = capacity >= 2 && IsHighSurrogate(old[capacity - 2]) &&
-                     IsLowSurrogate(old[capacity - 1]);
+    bool pairAtEnd = capacity >= 2 && IsHighSurrogate(old[capacity - 2]) && IsLowSurrogate(old[capacity - 1]);
     if (!pairAtEnd)
         return HoldsOldThenSource(buffer, length, capacity - 1, source, sourceLength);
     return HoldsOldThenSource(buffer, length, capacity - 2, source, sourceLength);
@@ -253,8 +250,7 @@ static void FuzzAppendFitted(FuzzInput* input, size_t capacity, size_t filled)
         // Where the appended text starts, as for AppendBounded.
         size_t kept = buffer.filled;
         if (kept == capacity) {
-            bool pairAtEnd = capacity >= 2 && IsHighSurrogate(old[capacity - 2]) &&
-                             IsLowSurrogate(old[capacity - 1]);
+            bool pairAtEnd = capacity >= 2 && IsHighSurrogate(old[capacity - 2]) && IsLowSurrogate(old[capacity - 1]);
             kept = pairAtEnd ? capacity - 2 : capacity - 1;
         }
         FUZZ_CHECK(length >= kept && std::wmemcmp(buffer.units, old, kept) == 0);
@@ -496,17 +492,39 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     size_t capacity = TakeByte(&input);
     size_t filled = TakeByte(&input);
     switch (function % 11) {
-    case 0: FuzzBoundedLength(&input, capacity); break;
-    case 1: FuzzCopyBounded(&input, capacity); break;
-    case 2: FuzzAppendBounded(&input, capacity, filled); break;
-    case 3: FuzzAppendWidenedBytes(&input, capacity, filled); break;
-    case 4: FuzzFormatDecimal(&input, capacity); break;
-    case 5: FuzzFormatNoteName(&input); break;
-    case 6: FuzzFormatKeyEntry(&input); break;
-    case 7: FuzzFillKeyNames(&input); break;
-    case 8: FuzzAppendFitted(&input, capacity, filled); break;
-    case 9: FuzzBuildStatusText(&input, capacity); break;
-    case 10: FuzzWidenPortName(&input, capacity); break;
+    case 0:
+        FuzzBoundedLength(&input, capacity);
+        break;
+    case 1:
+        FuzzCopyBounded(&input, capacity);
+        break;
+    case 2:
+        FuzzAppendBounded(&input, capacity, filled);
+        break;
+    case 3:
+        FuzzAppendWidenedBytes(&input, capacity, filled);
+        break;
+    case 4:
+        FuzzFormatDecimal(&input, capacity);
+        break;
+    case 5:
+        FuzzFormatNoteName(&input);
+        break;
+    case 6:
+        FuzzFormatKeyEntry(&input);
+        break;
+    case 7:
+        FuzzFillKeyNames(&input);
+        break;
+    case 8:
+        FuzzAppendFitted(&input, capacity, filled);
+        break;
+    case 9:
+        FuzzBuildStatusText(&input, capacity);
+        break;
+    case 10:
+        FuzzWidenPortName(&input, capacity);
+        break;
     }
     return 0;
 }

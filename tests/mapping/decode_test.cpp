@@ -94,11 +94,20 @@ TEST(IsPress, FollowsThePolarity)
         bool press;
     };
     const Case cases[] = {
-        {1, 0, true}, {0, 0, false}, {1, 1, false}, {0, 1, true},
+        {1, 0, true},
+        {0, 0, false},
+        {1, 1, false},
+        {0, 1, true},
         // Only 1 is on.
-        {2, 0, false}, {-1, 0, false}, {2, 1, true}, {-1, 1, true},
+        {2, 0, false},
+        {-1, 0, false},
+        {2, 1, true},
+        {-1, 1, true},
         // A polarity outside 0..1 matches neither state: always a press.
-        {1, 2, true}, {0, 2, true}, {1, -1, true}, {0, -1, true},
+        {1, 2, true},
+        {0, 2, true},
+        {1, -1, true},
+        {0, -1, true},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(IsPress(c.state, c.polarity), c.press) << c.state << " " << c.polarity;
@@ -168,11 +177,11 @@ TEST(IsDecodableLibraryMessage, TakesThreeBytesWithBothDataBytesBelow0x80)
     const LibraryMessageCase cases[] = {
         {{0xB0, 64, 127}, true},
         {{0x9F, 0, 0}, true},
-        {{0xE0, 0x7F, 0x7F}, true},   // decoded, then ignored by its kind
-        {{0x40, 0x40, 0x40}, true},   // running status: decoded, then ignored
-        {{0xB0, 0x80, 127}, false},   // would drive note 0's entry
+        {{0xE0, 0x7F, 0x7F}, true},  // decoded, then ignored by its kind
+        {{0x40, 0x40, 0x40}, true},  // running status: decoded, then ignored
+        {{0xB0, 0x80, 127}, false},  // would drive note 0's entry
         {{0xB0, 0xC0, 0}, false},
-        {{0x90, 0x80, 100}, false},   // would name index 256
+        {{0x90, 0x80, 100}, false},  // would name index 256
         {{0x80, 0xFF, 0x40}, false},
         {{0xB0, 64, 0x80}, false},
         {{0x90, 60, 0xFF}, false},
@@ -195,10 +204,10 @@ TEST(IsDecodableShortMessage, TakesBothDataBytesBelow0x80)
         uint32_t packed;
         bool decodable;
     } cases[] = {
-        {0x7F40B0, true},   {0x000090, true},   {0x7F7F8F, true},   {0xFF7F7F90, true},
-        {0x7FC0B0, false},  // CC 0xC0 would drive note 64's entry
-        {0x648090, false},  // note 0x80 would name entry 256
-        {0x80407B, false},  {0xFFFF80, false},  {0x0080C0, false},
+        {0x7F40B0, true},   {0x000090, true},  {0x7F7F8F, true},
+        {0xFF7F7F90, true}, {0x7FC0B0, false},  // CC 0xC0 would drive note 64's entry
+        {0x648090, false},                      // note 0x80 would name entry 256
+        {0x80407B, false},  {0xFFFF80, false}, {0x0080C0, false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.decodable, IsDecodableShortMessage(c.packed)) << std::hex << c.packed;

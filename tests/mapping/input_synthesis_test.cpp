@@ -21,8 +21,14 @@ struct Expected {
     bool up;
 };
 
-const Expected KeyDown(uint32_t vk) { return {InputDevice::Keyboard, vk, false}; }
-const Expected KeyUp(uint32_t vk) { return {InputDevice::Keyboard, vk, true}; }
+const Expected KeyDown(uint32_t vk)
+{
+    return {InputDevice::Keyboard, vk, false};
+}
+const Expected KeyUp(uint32_t vk)
+{
+    return {InputDevice::Keyboard, vk, true};
+}
 
 DWORD_PTR Short(uint32_t status, uint32_t d1, uint32_t d2)
 {
@@ -89,8 +95,8 @@ protected:
                 // Every key goes out as an extended key.
                 EXPECT_TRUE(input.extended) << what << " #" << i << ", seen:\n" << seen;
             } else {
-                EXPECT_EQ(input.button, static_cast<int32_t>(expected[i].code)) << what << " #" << i
-                                                                                << ", seen:\n" << seen;
+                EXPECT_EQ(input.button, static_cast<int32_t>(expected[i].code)) << what << " #" << i << ", seen:\n"
+                                                                                << seen;
             }
         }
     }
@@ -125,7 +131,7 @@ TEST_F(InputSynthesisTest, DecodesControllersAndNotesOnEveryChannel)
         {Short(0xB9, 127, 127), KeyDown(VK_F15)},
         {Short(0xB9, 127, 0), KeyUp(VK_F15)},
         {Short(0x90, 60, 100), KeyDown(VK_F16)},
-        {Short(0x90, 60, 0), KeyUp(VK_F16)},    // Note On velocity 0 is an off
+        {Short(0x90, 60, 0), KeyUp(VK_F16)},  // Note On velocity 0 is an off
         {Short(0x9F, 60, 1), KeyDown(VK_F16)},
         {Short(0x8F, 60, 127), KeyUp(VK_F16)},  // Note Off, whatever its velocity
         {Short(0x90, 0, 127), KeyDown(VK_F17)},
@@ -151,15 +157,15 @@ TEST_F(InputSynthesisTest, OtherKindsAndOtherWinmmMessagesGiveNothing)
     for (int32_t index = 0; index < MessageCount; index++) {
         WriteMappingEntry(index, {VK_F13, 0});
     }
-    for (uint32_t status : {0xA0u, 0xAFu, 0xC0u, 0xCFu, 0xD0u, 0xDFu, 0xE0u, 0xEFu, 0xF0u, 0xF2u, 0xF8u,
-                            0xFEu, 0xFFu, 0x40u, 0x00u}) {
+    for (uint32_t status :
+         {0xA0u, 0xAFu, 0xC0u, 0xCFu, 0xD0u, 0xDFu, 0xE0u, 0xEFu, 0xF0u, 0xF2u, 0xF8u, 0xFEu, 0xFFu, 0x40u, 0x00u}) {
         Send(Short(status, 64, 127));
         Send(Short(status, 1, 0));
     }
     ExpectNoInput("ignored kinds");
 
-    for (UINT message : std::initializer_list<UINT>{MIM_OPEN, MIM_CLOSE, MIM_LONGDATA, MIM_ERROR, MIM_LONGERROR,
-                                                    MIM_MOREDATA, 0}) {
+    for (UINT message :
+         std::initializer_list<UINT>{MIM_OPEN, MIM_CLOSE, MIM_LONGDATA, MIM_ERROR, MIM_LONGERROR, MIM_MOREDATA, 0}) {
         MidiInProc(nullptr, message, 0, Short(0xB0, 64, 127), 0);
         MidiInProc(nullptr, message, 0, Short(0x80, 60, 0), 0);
     }
@@ -207,9 +213,8 @@ TEST_F(InputSynthesisTest, MouseButtons)
         UINT down;
         UINT up;
     };
-    const Case cases[] = {{1, WM_LBUTTONDOWN, WM_LBUTTONUP},
-                          {2, WM_RBUTTONDOWN, WM_RBUTTONUP},
-                          {4, WM_MBUTTONDOWN, WM_MBUTTONUP}};
+    const Case cases[] = {
+        {1, WM_LBUTTONDOWN, WM_LBUTTONUP}, {2, WM_RBUTTONDOWN, WM_RBUTTONUP}, {4, WM_MBUTTONDOWN, WM_MBUTTONUP}};
     for (const Case& c : cases) {
         ClearRecordedInput();
         WriteMappingEntry(128 + 36, {c.key, 0});
@@ -330,16 +335,14 @@ TEST_F(InputSynthesisTest, ProbeCapturesTheLastMessageAndSynthesisesNothing)
         int32_t learned;
     };
     const Step steps[] = {
-        {Short(0xC0, 5, 0), -1},            // Program Change: nothing yet
-        {Short(0xB0, 20, 127), 20},
-        {Short(0x9F, 60, 100), 188},
-        {Short(0xE0, 0, 64), 188},          // Pitch Bend leaves it
-        {Short(0xA0, 61, 10), 188},         // polyphonic aftertouch
-        {Short(0xD0, 70, 0), 188},          // channel aftertouch
-        {Short(0xF8, 0, 0), 188},           // clock
-        {Short(0x80, 61, 0), 189},          // a Note Off counts
-        {Short(0x90, 62, 0), 190},          // so does Note On velocity 0
-        {Short(0xBF, 21, 0), 21},           // and a controller at 0
+        {Short(0xC0, 5, 0), -1},  // Program Change: nothing yet
+        {Short(0xB0, 20, 127), 20},    {Short(0x9F, 60, 100), 188}, {Short(0xE0, 0, 64), 188},  // Pitch Bend leaves it
+        {Short(0xA0, 61, 10), 188},                                                             // polyphonic aftertouch
+        {Short(0xD0, 70, 0), 188},                                                              // channel aftertouch
+        {Short(0xF8, 0, 0), 188},                                                               // clock
+        {Short(0x80, 61, 0), 189},                                                              // a Note Off counts
+        {Short(0x90, 62, 0), 190},  // so does Note On velocity 0
+        {Short(0xBF, 21, 0), 21},   // and a controller at 0
         {Short(0xF0, 0x7E, 0x7F), 21},
     };
     for (const Step& step : steps) {

@@ -66,9 +66,9 @@ TEST_F(MessageTableTest, FactoryMappingDrivesShiftDigitsAndLetters)
 TEST_F(MessageTableTest, CommitReplacesEditedEntriesOnly)
 {
     ApplyFactoryMapping();
-    SetPendingEdit(64, 0, 1);          // key 0 is a real edit: it removes Shift
-    SetPendingEdit(3, 3, 0);           // Ctrl + Break on controller 3
-    SetPendingEdit(128 + 60, 1, 1);    // left button, inverted, on note 60
+    SetPendingEdit(64, 0, 1);        // key 0 is a real edit: it removes Shift
+    SetPendingEdit(3, 3, 0);         // Ctrl + Break on controller 3
+    SetPendingEdit(128 + 60, 1, 1);  // left button, inverted, on note 60
     SetPendingEdit(255, 0x7C, 0);
     ExpectEntry(EffectiveEntry(64), {0, 1}, 64);
     ExpectEntry(ReadMappingEntry(64), {16, 0}, 64);  // the decoder still sees Shift

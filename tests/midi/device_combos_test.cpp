@@ -43,14 +43,8 @@ protected:
         SimUnbindWinRtMidi();
     }
     bool Library() const { return backend == SimLibrary; }
-    std::vector<SimDeviceId> Inputs(const std::vector<std::string>& names)
-    {
-        return SimSetInputs(backend, names);
-    }
-    std::vector<SimDeviceId> Outputs(const std::vector<std::string>& names)
-    {
-        return SimSetOutputs(backend, names);
-    }
+    std::vector<SimDeviceId> Inputs(const std::vector<std::string>& names) { return SimSetInputs(backend, names); }
+    std::vector<SimDeviceId> Outputs(const std::vector<std::string>& names) { return SimSetOutputs(backend, names); }
     std::vector<std::wstring> Entries() { return ComboItems(combo); }
     LRESULT Selected() { return SendMessageW(combo, CB_GETCURSEL, 0, 0); }
     bool Enabled() { return IsWindowEnabled(combo) != FALSE; }

@@ -111,8 +111,8 @@ std::wstring NoDeviceText()
 {
     wchar_t* message = nullptr;
     DWORD flags = FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM;
-    if (FormatMessageW(flags, nullptr, 1167, GetThreadUILanguage(), reinterpret_cast<LPWSTR>(&message), 0,
-                       nullptr) == 0)
+    if (FormatMessageW(flags, nullptr, 1167, GetThreadUILanguage(), reinterpret_cast<LPWSTR>(&message), 0, nullptr) ==
+        0)
         FormatMessageW(flags, nullptr, 1167, 1033, reinterpret_cast<LPWSTR>(&message), 0, nullptr);
     std::wstring text = message != nullptr ? message : L"";
     LocalFree(message);
@@ -174,24 +174,23 @@ TEST_P(PortsTest, OpensTheInputAndShowsItsName)
     ASSERT_EQ(1, OpenMidiInput(0));
     EXPECT_EQ(Prefix + L"Keys:OK", Status());
     if (Library()) {
-        EXPECT_EQ((std::vector<std::string>{"winrt_free_midi_in_port(1)=0", "winrt_open_midi_in_port(0)=0"}),
-                  Calls());
+        EXPECT_EQ((std::vector<std::string>{"winrt_free_midi_in_port(1)=0", "winrt_open_midi_in_port(0)=0"}), Calls());
     } else {
-        EXPECT_EQ((std::vector<std::string>{"midiInReset(1)=0", "midiInClose(1)=0", "midiInOpen(0)=0",
-                                            "midiInStart(0)=0"}),
-                  Calls());
+        EXPECT_EQ(
+            (std::vector<std::string>{"midiInReset(1)=0", "midiInClose(1)=0", "midiInOpen(0)=0", "midiInStart(0)=0"}),
+            Calls());
     }
 }
 
 TEST_P(PortsTest, OpenFailuresShowTheNameAndTheSystemsText)
 {
     struct Case {
-        int32_t code;   // what the open returns
-        MMRESULT shown; // whose text the status shows
+        int32_t code;    // what the open returns
+        MMRESULT shown;  // whose text the status shows
     };
     const std::vector<Case> cases = Library()
-        ? std::vector<Case>{{4, 2}, {6, 11}, {7, 7}, {1, 1}, {2, 1}, {11, 1}, {99, 1}}
-        : std::vector<Case>{{1, 1}, {2, 2}, {4, 4}, {6, 6}, {7, 7}, {11, 11}};
+                                        ? std::vector<Case>{{4, 2}, {6, 11}, {7, 7}, {1, 1}, {2, 1}, {11, 1}, {99, 1}}
+                                        : std::vector<Case>{{1, 1}, {2, 2}, {4, 4}, {6, 6}, {7, 7}, {11, 11}};
     std::vector<SimDeviceId> in = Inputs({"Keys"});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
@@ -288,24 +287,22 @@ TEST_P(PortsTest, AnInputThatMovedOrVanishedIsClosedAndTheNewOneOpened)
     ASSERT_EQ(1, OpenMidiInput(2));
     EXPECT_EQ(Prefix + L"B:OK", Status());
     if (Library()) {
-        EXPECT_EQ((std::vector<std::string>{"winrt_free_midi_in_port(2)=0", "winrt_open_midi_in_port(2)=0"}),
-                  Calls());
+        EXPECT_EQ((std::vector<std::string>{"winrt_free_midi_in_port(2)=0", "winrt_open_midi_in_port(2)=0"}), Calls());
     } else {
-        EXPECT_EQ((std::vector<std::string>{"midiInReset(2)=0", "midiInClose(2)=0", "midiInOpen(2)=0",
-                                            "midiInStart(2)=0"}),
-                  Calls());
+        EXPECT_EQ(
+            (std::vector<std::string>{"midiInReset(2)=0", "midiInClose(2)=0", "midiInOpen(2)=0", "midiInStart(2)=0"}),
+            Calls());
     }
 
     SimUnplug(in[1]);
     ASSERT_EQ(1, OpenMidiInput(0));
     EXPECT_EQ(Prefix + L"New:OK", Status());
     if (Library()) {
-        EXPECT_EQ((std::vector<std::string>{"winrt_free_midi_in_port(-1)=0", "winrt_open_midi_in_port(0)=0"}),
-                  Calls());
+        EXPECT_EQ((std::vector<std::string>{"winrt_free_midi_in_port(-1)=0", "winrt_open_midi_in_port(0)=0"}), Calls());
     } else {
-        EXPECT_EQ((std::vector<std::string>{"midiInReset(-1)=0", "midiInClose(-1)=0", "midiInOpen(0)=0",
-                                            "midiInStart(0)=0"}),
-                  Calls());
+        EXPECT_EQ(
+            (std::vector<std::string>{"midiInReset(-1)=0", "midiInClose(-1)=0", "midiInOpen(0)=0", "midiInStart(0)=0"}),
+            Calls());
     }
     EXPECT_EQ(0, SimOpenCount(in[0]) + SimOpenCount(in[1]));
 }
@@ -316,9 +313,9 @@ TEST_F(WinmmPortsTest, WinmmThruJoinsWhicheverSideOpensSecond)
     std::vector<SimDeviceId> out = Outputs({"Synth", "Sampler"});
     ASSERT_EQ(1, OpenMidiInput(0));
     ASSERT_EQ(1, OpenMidiOutput(0, 1));
-    EXPECT_EQ((std::vector<std::string>{"midiInOpen(0)=0", "midiInStart(0)=0", "midiOutOpen(1)=0",
-                                        "midiConnect(0,1)=0"}),
-              Calls());
+    EXPECT_EQ(
+        (std::vector<std::string>{"midiInOpen(0)=0", "midiInStart(0)=0", "midiOutOpen(1)=0", "midiConnect(0,1)=0"}),
+        Calls());
     ASSERT_TRUE(SimSendMidi(in[0], {0x90, 60, 100}));
     ASSERT_TRUE(SimWaitDelivered());
     EXPECT_EQ((SimBytes{0x90, 60, 100}), SimOutputBytes(out[1]));
@@ -343,9 +340,9 @@ TEST_F(WinmmPortsTest, WinmmThruJoinsWhicheverSideOpensSecond)
     Calls();
     ASSERT_EQ(1, OpenMidiOutput(0, 0));
     ASSERT_EQ(1, OpenMidiInput(0));
-    EXPECT_EQ((std::vector<std::string>{"midiOutOpen(0)=0", "midiInOpen(0)=0", "midiInStart(0)=0",
-                                        "midiConnect(0,0)=0"}),
-              Calls());
+    EXPECT_EQ(
+        (std::vector<std::string>{"midiOutOpen(0)=0", "midiInOpen(0)=0", "midiInStart(0)=0", "midiConnect(0,0)=0"}),
+        Calls());
     ASSERT_TRUE(SimSendMidi(in[0], {0xB0, 7, 99}));
     ASSERT_TRUE(SimWaitDelivered());
     EXPECT_EQ((SimBytes{0xB0, 7, 99}), SimOutputBytes(out[0]));
@@ -536,8 +533,12 @@ TEST_P(PortsTest, TheTooltipStaysValidWhateverTheNames)
     for (int b = 0x80; b <= 0xFF; b++)
         high += static_cast<char>(b);
     const NameCase cases[] = {
-        {"empty", ""},          {"31 bytes", std::string(31, 'a')}, {"32 bytes", std::string(32, 'b')},
-        {"300 bytes", std::string(300, 'c')}, {"bytes above 0x7F", high},  {"Shift_JIS", "\x83\x65\x83\x58"},
+        {"empty", ""},
+        {"31 bytes", std::string(31, 'a')},
+        {"32 bytes", std::string(32, 'b')},
+        {"300 bytes", std::string(300, 'c')},
+        {"bytes above 0x7F", high},
+        {"Shift_JIS", "\x83\x65\x83\x58"},
         {"format", "%s%n%%"},
     };
     for (const NameCase& c : cases) {
@@ -588,7 +589,7 @@ TEST_F(WinmmPortsTest, EveryWinmmCallFailingInTurn)
 {
     struct Case {
         SimCall call;
-        int32_t input;   // OpenMidiInput's result
+        int32_t input;  // OpenMidiInput's result
         std::wstring status;
     };
     const std::wstring keys = Prefix + L"Keys:";

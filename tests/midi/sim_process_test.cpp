@@ -42,17 +42,16 @@ TEST(SimLoading, CommonControlsAndShellWorkWithTheSimulator)
 {
     INITCOMMONCONTROLSEX init = {sizeof init, ICC_WIN95_CLASSES | ICC_USEREX_CLASSES | ICC_STANDARD_CLASSES};
     ASSERT_TRUE(InitCommonControlsEx(&init));
-    HWND window = CreateWindowExW(0, L"STATIC", L"host", WS_OVERLAPPEDWINDOW, 0, 0, 300, 200, nullptr, nullptr,
-                                  nullptr, nullptr);
+    HWND window =
+        CreateWindowExW(0, L"STATIC", L"host", WS_OVERLAPPEDWINDOW, 0, 0, 300, 200, nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(nullptr, window);
-    HWND combo = CreateWindowExW(0, WC_COMBOBOXEXW, L"", WS_CHILD | CBS_DROPDOWNLIST, 0, 0, 200, 100, window,
-                                 nullptr, nullptr, nullptr);
+    HWND combo = CreateWindowExW(0, WC_COMBOBOXEXW, L"", WS_CHILD | CBS_DROPDOWNLIST, 0, 0, 200, 100, window, nullptr,
+                                 nullptr, nullptr);
     EXPECT_NE(nullptr, combo);
-    HWND list = CreateWindowExW(0, WC_LISTVIEWW, L"", WS_CHILD | LVS_REPORT, 0, 0, 200, 100, window, nullptr,
-                                nullptr, nullptr);
+    HWND list =
+        CreateWindowExW(0, WC_LISTVIEWW, L"", WS_CHILD | LVS_REPORT, 0, 0, 200, 100, window, nullptr, nullptr, nullptr);
     EXPECT_NE(nullptr, list);
-    HWND animation = CreateWindowExW(0, ANIMATE_CLASSW, L"", WS_CHILD, 0, 0, 50, 50, window, nullptr, nullptr,
-                                     nullptr);
+    HWND animation = CreateWindowExW(0, ANIMATE_CLASSW, L"", WS_CHILD, 0, 0, 50, 50, window, nullptr, nullptr, nullptr);
     ASSERT_NE(nullptr, animation);
     EXPECT_FALSE(SendMessageW(animation, ACM_OPENW, 0, reinterpret_cast<LPARAM>(L"Z:\\no\\such.avi")));
     wchar_t folder[MAX_PATH];
@@ -67,8 +66,7 @@ TEST(SimLoading, TimersAndSoundsBehaveAsOnAMachineWithoutSoundOutput)
     DWORD start = timeGetTime();
     EXPECT_EQ(static_cast<MMRESULT>(TIMERR_NOERROR), timeBeginPeriod(1));
     HANDLE fired = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-    UINT timer = timeSetEvent(5, 1, reinterpret_cast<LPTIMECALLBACK>(fired), 0,
-                              TIME_ONESHOT | TIME_CALLBACK_EVENT_SET);
+    UINT timer = timeSetEvent(5, 1, reinterpret_cast<LPTIMECALLBACK>(fired), 0, TIME_ONESHOT | TIME_CALLBACK_EVENT_SET);
     ASSERT_NE(0u, timer);
     EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(fired, 30000));
     timeKillEvent(timer);
@@ -129,8 +127,7 @@ std::wstring ThisExe()
 
 // Starts this test exe running one test, with extra environment variables
 // (name, value pairs). Returns the process handle, or null.
-HANDLE StartChild(const wchar_t* test, std::vector<std::pair<std::wstring, std::wstring>> variables,
-                  DWORD* pid)
+HANDLE StartChild(const wchar_t* test, std::vector<std::pair<std::wstring, std::wstring>> variables, DWORD* pid)
 {
     std::vector<std::pair<std::wstring, std::wstring>> saved;
     for (auto& variable : variables) {
@@ -143,8 +140,8 @@ HANDLE StartChild(const wchar_t* test, std::vector<std::pair<std::wstring, std::
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process = {};
-    BOOL started = CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                                  &process);
+    BOOL started =
+        CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process);
     for (auto& variable : saved)
         SetEnvironmentVariableW(variable.first.c_str(), variable.second.empty() ? nullptr : variable.second.c_str());
     if (!started)
@@ -225,7 +222,6 @@ TEST(SimChild, Echo)
     midiInClose(input);
     midiOutClose(ChildOutput);
 }
-
 
 TEST(SimCrossProcess, ChildJoinsTheSessionAndIsDrivenFromHere)
 {

@@ -80,8 +80,7 @@ static_assert(sizeof(MIDIOUTCAPSA) == 52, "the system's MIDIOUTCAPSA");
 
 // Each query fills as much of the record as the size it is given, and
 // writes nothing past that size: the whole record, and one cut short.
-template <typename Caps>
-static void ExpectCapsWithin(MMRESULT (WINAPI* query)(UINT_PTR, Caps*, UINT), const char* what)
+template <typename Caps> static void ExpectCapsWithin(MMRESULT(WINAPI* query)(UINT_PTR, Caps*, UINT), const char* what)
 {
     SCOPED_TRACE(what);
     for (UINT size : {static_cast<UINT>(sizeof(Caps)), static_cast<UINT>(sizeof(Caps) - 4)}) {
@@ -109,8 +108,8 @@ TEST_F(SimWinmmTest, CapabilityRecordsHaveTheSystemSizes)
 
 struct NameCase {
     std::string bytes;
-    std::wstring wide;    // what midiInGetDevCapsW gives in code page 932
-    std::string narrow;   // what midiInGetDevCapsA gives
+    std::wstring wide;   // what midiInGetDevCapsW gives in code page 932
+    std::string narrow;  // what midiInGetDevCapsA gives
 };
 
 TEST_F(SimWinmmTest, NamesComeBackAsTheSystemGivesThem)
@@ -256,11 +255,11 @@ TEST_F(SimWinmmTest, ConnectedInputForwardsToTheOutput)
     ASSERT_EQ(MMSYSERR_NOERROR, midiOutClose(other));
     ASSERT_EQ(MMSYSERR_NOERROR, midiOutReset(output));
     ASSERT_EQ(MMSYSERR_NOERROR, midiOutClose(output));
-    EXPECT_EQ((std::vector<std::string>{"midiInOpen(0)=0", "midiOutOpen(1)=0", "midiOutOpen(0)=0",
-                                        "midiConnect(0,1)=0", "midiConnect(0,0)=67", "midiInStart(0)=0",
-                                        "midiDisconnect(0,1)=0", "midiDisconnect(0,1)=11", "midiConnect(0,0)=0",
-                                        "midiInReset(0)=0", "midiInClose(0)=0+connected", "midiOutClose(0)=0",
-                                        "midiOutReset(1)=0", "midiOutClose(1)=0"}),
+    EXPECT_EQ((std::vector<std::string>{"midiInOpen(0)=0", "midiOutOpen(1)=0", "midiOutOpen(0)=0", "midiConnect(0,1)=0",
+                                        "midiConnect(0,0)=67", "midiInStart(0)=0", "midiDisconnect(0,1)=0",
+                                        "midiDisconnect(0,1)=11", "midiConnect(0,0)=0", "midiInReset(0)=0",
+                                        "midiInClose(0)=0+connected", "midiOutClose(0)=0", "midiOutReset(1)=0",
+                                        "midiOutClose(1)=0"}),
               SimPortCallTexts());
 }
 
@@ -329,17 +328,36 @@ TEST_F(SimWinmmTest, EveryCallCanBeMadeToFail)
     };
     const Case cases[] = {
         {SimMidiInGetNumDevs, [](HMIDIIN, HMIDIOUT) { return static_cast<MMRESULT>(midiInGetNumDevs() == 0 ? 7 : 0); }},
-        {SimMidiOutGetNumDevs, [](HMIDIIN, HMIDIOUT) { return static_cast<MMRESULT>(midiOutGetNumDevs() == 0 ? 7 : 0); }},
-        {SimMidiInGetDevCapsW, [](HMIDIIN, HMIDIOUT) { MIDIINCAPSW c; return midiInGetDevCapsW(0, &c, sizeof c); }},
-        {SimMidiInGetDevCapsA, [](HMIDIIN, HMIDIOUT) { MIDIINCAPSA c; return midiInGetDevCapsA(0, &c, sizeof c); }},
-        {SimMidiOutGetDevCapsW, [](HMIDIIN, HMIDIOUT) { MIDIOUTCAPSW c; return midiOutGetDevCapsW(0, &c, sizeof c); }},
-        {SimMidiOutGetDevCapsA, [](HMIDIIN, HMIDIOUT) { MIDIOUTCAPSA c; return midiOutGetDevCapsA(0, &c, sizeof c); }},
-        {SimMidiInOpen, [](HMIDIIN, HMIDIOUT) {
+        {SimMidiOutGetNumDevs,
+         [](HMIDIIN, HMIDIOUT) { return static_cast<MMRESULT>(midiOutGetNumDevs() == 0 ? 7 : 0); }},
+        {SimMidiInGetDevCapsW,
+         [](HMIDIIN, HMIDIOUT) {
+             MIDIINCAPSW c;
+             return midiInGetDevCapsW(0, &c, sizeof c);
+         }},
+        {SimMidiInGetDevCapsA,
+         [](HMIDIIN, HMIDIOUT) {
+             MIDIINCAPSA c;
+             return midiInGetDevCapsA(0, &c, sizeof c);
+         }},
+        {SimMidiOutGetDevCapsW,
+         [](HMIDIIN, HMIDIOUT) {
+             MIDIOUTCAPSW c;
+             return midiOutGetDevCapsW(0, &c, sizeof c);
+         }},
+        {SimMidiOutGetDevCapsA,
+         [](HMIDIIN, HMIDIOUT) {
+             MIDIOUTCAPSA c;
+             return midiOutGetDevCapsA(0, &c, sizeof c);
+         }},
+        {SimMidiInOpen,
+         [](HMIDIIN, HMIDIOUT) {
              HMIDIIN h;
              MMRESULT r = midiInOpen(&h, 1, 0, 0, CALLBACK_NULL);
              return r == 0 ? midiInClose(h) : r;
          }},
-        {SimMidiOutOpen, [](HMIDIIN, HMIDIOUT) {
+        {SimMidiOutOpen,
+         [](HMIDIIN, HMIDIOUT) {
              HMIDIOUT h;
              MMRESULT r = midiOutOpen(&h, 1, 0, 0, CALLBACK_NULL);
              return r == 0 ? midiOutClose(h) : r;
@@ -348,13 +366,23 @@ TEST_F(SimWinmmTest, EveryCallCanBeMadeToFail)
         {SimMidiInStop, [](HMIDIIN in, HMIDIOUT) { return midiInStop(in); }},
         {SimMidiInReset, [](HMIDIIN in, HMIDIOUT) { return midiInReset(in); }},
         {SimMidiInClose, [](HMIDIIN in, HMIDIOUT) { return midiInClose(in); }},
-        {SimMidiInGetID, [](HMIDIIN in, HMIDIOUT) { UINT id; return midiInGetID(in, &id); }},
+        {SimMidiInGetID,
+         [](HMIDIIN in, HMIDIOUT) {
+             UINT id;
+             return midiInGetID(in, &id);
+         }},
         {SimMidiOutReset, [](HMIDIIN, HMIDIOUT out) { return midiOutReset(out); }},
         {SimMidiOutClose, [](HMIDIIN, HMIDIOUT out) { return midiOutClose(out); }},
-        {SimMidiOutGetID, [](HMIDIIN, HMIDIOUT out) { UINT id; return midiOutGetID(out, &id); }},
+        {SimMidiOutGetID,
+         [](HMIDIIN, HMIDIOUT out) {
+             UINT id;
+             return midiOutGetID(out, &id);
+         }},
         {SimMidiOutShortMsg, [](HMIDIIN, HMIDIOUT out) { return midiOutShortMsg(out, 0x90); }},
-        {SimMidiConnect, [](HMIDIIN in, HMIDIOUT out) { return midiConnect(reinterpret_cast<HMIDI>(in), out, nullptr); }},
-        {SimMidiDisconnect, [](HMIDIIN in, HMIDIOUT out) { return midiDisconnect(reinterpret_cast<HMIDI>(in), out, nullptr); }},
+        {SimMidiConnect,
+         [](HMIDIIN in, HMIDIOUT out) { return midiConnect(reinterpret_cast<HMIDI>(in), out, nullptr); }},
+        {SimMidiDisconnect,
+         [](HMIDIIN in, HMIDIOUT out) { return midiDisconnect(reinterpret_cast<HMIDI>(in), out, nullptr); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(SimCallName(c.call));

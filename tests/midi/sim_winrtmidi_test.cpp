@@ -28,8 +28,7 @@ struct Library {
     winrt_midi_out_port_send_fn send;
 };
 
-template <typename Function>
-void Resolve(HMODULE module, Function* pointer, const char* name)
+template <typename Function> void Resolve(HMODULE module, Function* pointer, const char* name)
 {
     *pointer = reinterpret_cast<Function>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
 }
@@ -140,10 +139,10 @@ TEST_F(SimLibraryTest, OpensFailWithTheChosenCodes)
     EXPECT_EQ(1, SimOpenCount(in[0]));
     lib.freeIn(port);
     EXPECT_EQ(0, SimOpenCount(in[0]));
-    EXPECT_EQ((std::vector<std::string>{"winrt_initialize_midi=0", "winrt_open_midi_in_port(3)=4", "winrt_open_midi_in_port(1)=6",
-                                        "winrt_open_midi_in_port(2)=7", "winrt_open_midi_out_port(0)=4",
-                                        "winrt_open_midi_in_port(0)=9", "winrt_open_midi_in_port(0)=0",
-                                        "winrt_free_midi_in_port(0)=0"}),
+    EXPECT_EQ((std::vector<std::string>{"winrt_initialize_midi=0", "winrt_open_midi_in_port(3)=4",
+                                        "winrt_open_midi_in_port(1)=6", "winrt_open_midi_in_port(2)=7",
+                                        "winrt_open_midi_out_port(0)=4", "winrt_open_midi_in_port(0)=9",
+                                        "winrt_open_midi_in_port(0)=0", "winrt_free_midi_in_port(0)=0"}),
               SimPortCallTexts());
 }
 
@@ -198,11 +197,10 @@ TEST_F(SimLibraryTest, SendsAreLoggedPerOutputAndAFreedPortIsCaught)
         if (record.kind == SimRecWinRtSend || record.kind == SimRecWinRtFreeOutPort)
             sends.push_back(SimRecordText(record));
     }
-    EXPECT_EQ((std::vector<std::string>{
-                  "winrt_midi_out_port_send(0)=0 90 40 64", "winrt_midi_out_port_send(1)=0 F8",
-                  "winrt_midi_out_port_send(0)=0 F8", "winrt_free_midi_out_port(0)=0",
-                  "winrt_midi_out_port_send(0)=6 90 40 64", "winrt_free_midi_out_port(0)=-1",
-                  "winrt_midi_out_port_send(-1)=1 90 40 64", "winrt_free_midi_out_port(-1)=0"}),
+    EXPECT_EQ((std::vector<std::string>{"winrt_midi_out_port_send(0)=0 90 40 64", "winrt_midi_out_port_send(1)=0 F8",
+                                        "winrt_midi_out_port_send(0)=0 F8", "winrt_free_midi_out_port(0)=0",
+                                        "winrt_midi_out_port_send(0)=6 90 40 64", "winrt_free_midi_out_port(0)=-1",
+                                        "winrt_midi_out_port_send(-1)=1 90 40 64", "winrt_free_midi_out_port(-1)=0"}),
               sends);
 }
 

@@ -117,9 +117,18 @@ TEST(FreeWinRtMidi, ReleasesTheHandleOnce)
     WinRtMidiHandle = nullptr;
 }
 
-WinRtMidiPortWatcherPtr __cdecl NoWatcher(WinRtMidiPtr, int32_t) { return nullptr; }
-uint32_t __cdecl NoPorts(WinRtMidiPortWatcherPtr) { return 0; }
-const char* __cdecl NoName(WinRtMidiPortWatcherPtr, uint32_t) { return ""; }
+WinRtMidiPortWatcherPtr __cdecl NoWatcher(WinRtMidiPtr, int32_t)
+{
+    return nullptr;
+}
+uint32_t __cdecl NoPorts(WinRtMidiPortWatcherPtr)
+{
+    return 0;
+}
+const char* __cdecl NoName(WinRtMidiPortWatcherPtr, uint32_t)
+{
+    return "";
+}
 
 TEST(WinRtServesDeviceLists, NeedsWatcherCountAndName)
 {

@@ -97,9 +97,9 @@ const std::vector<SimBytes>& MixedMessages()
         sysex.front() = 0xF0;
         sysex.back() = 0xF7;
         return std::vector<SimBytes>{
-            {0xB2, 64, 127},     // decoded: press
-            {0xC2, 5},           // Program Change, 2 bytes: thru only
-            {0xF8},              // clock
+            {0xB2, 64, 127},  // decoded: press
+            {0xC2, 5},        // Program Change, 2 bytes: thru only
+            {0xF8},           // clock
             sysex,
             {0xE0, 64, 127},     // 3 bytes, decoded and ignored by its kind
             {0x90, 60, 100, 0},  // 4 bytes: not decoded
@@ -146,8 +146,8 @@ TEST_F(WinRtLibraryTest, DuringAProbeMessagesAreCapturedAndStillPassedThrough)
     MappingEnabled = 0;
     ASSERT_TRUE(SimSendMidi(inputs[0], {0xB3, 20, 127}));
     ASSERT_TRUE(SimSendMidi(inputs[0], {0x94, 61, 0}));
-    ASSERT_TRUE(SimSendMidi(inputs[0], {0xC4, 7}));         // not decoded
-    ASSERT_TRUE(SimSendMidi(inputs[0], {0xE4, 0, 64}));     // decoded, ignored
+    ASSERT_TRUE(SimSendMidi(inputs[0], {0xC4, 7}));      // not decoded
+    ASSERT_TRUE(SimSendMidi(inputs[0], {0xE4, 0, 64}));  // decoded, ignored
     ASSERT_TRUE(SimWaitDelivered());
     EXPECT_EQ(LearnedMessage.load(), 128 + 61);
     EXPECT_EQ(SimOutputBytes(outputs[0]), (SimBytes{0xB3, 20, 127, 0x94, 61, 0, 0xC4, 7, 0xE4, 0, 64}));

@@ -20,13 +20,12 @@ namespace {
 
 const wchar_t ChildVariable[] = L"VIREL_WINRT_LOAD_CHILD";
 
-const char Manifest[] =
-    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
-    "<assembly xmlns=\"urn:schemas-microsoft-com:asm.v1\" manifestVersion=\"1.0\">\n"
-    "  <compatibility xmlns=\"urn:schemas-microsoft-com:compatibility.v1\">\n"
-    "    <application><supportedOS Id=\"{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}\"/></application>\n"
-    "  </compatibility>\n"
-    "</assembly>\n";
+const char Manifest[] = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+                        "<assembly xmlns=\"urn:schemas-microsoft-com:asm.v1\" manifestVersion=\"1.0\">\n"
+                        "  <compatibility xmlns=\"urn:schemas-microsoft-com:compatibility.v1\">\n"
+                        "    <application><supportedOS Id=\"{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}\"/></application>\n"
+                        "  </compatibility>\n"
+                        "</assembly>\n";
 
 std::wstring ChildMode()
 {

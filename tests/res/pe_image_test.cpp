@@ -103,10 +103,7 @@ protected:
         Image.bytes = ReadWholeFile(VirelExePath());
         Parsed = ParsePe(Image);
     }
-    void SetUp() override
-    {
-        ASSERT_TRUE(Parsed) << "no PE image at " << testing::PrintToString(VirelExePath());
-    }
+    void SetUp() override { ASSERT_TRUE(Parsed) << "no PE image at " << testing::PrintToString(VirelExePath()); }
     static PeImage Image;
     static bool Parsed;
 };
@@ -130,9 +127,8 @@ TEST_F(PeImageTest, ImportsWindowsSystemDllsOnly)
     // The DLLs a Windows installation brings; MinGW's own runtime DLLs
     // (libstdc++-6, libgcc_s_*, libwinpthread-1) must not appear.
     static const std::set<std::string> systemDlls = {
-        "kernel32.dll", "user32.dll", "gdi32.dll", "comctl32.dll", "shell32.dll",
-        "winmm.dll", "uxtheme.dll", "msvcrt.dll", "advapi32.dll", "ole32.dll",
-        "ntdll.dll",
+        "kernel32.dll", "user32.dll", "gdi32.dll",    "comctl32.dll", "shell32.dll", "winmm.dll",
+        "uxtheme.dll",  "msvcrt.dll", "advapi32.dll", "ole32.dll",    "ntdll.dll",
     };
     ASSERT_GT(Image.directoryCount, static_cast<DWORD>(IMAGE_DIRECTORY_ENTRY_IMPORT));
     const IMAGE_DATA_DIRECTORY& imports = Image.directories[IMAGE_DIRECTORY_ENTRY_IMPORT];

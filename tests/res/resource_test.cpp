@@ -16,7 +16,7 @@
 
 namespace {
 
-const WORD Japanese = MAKELANGID(LANG_JAPANESE, SUBLANG_DEFAULT);  // 1041
+const WORD Japanese = MAKELANGID(LANG_JAPANESE, SUBLANG_DEFAULT);     // 1041
 const WORD EnglishUs = MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US);  // 1033
 
 HMODULE Module;
@@ -25,8 +25,8 @@ class ResourceTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        Module = LoadLibraryExW(VirelExePath().c_str(), nullptr,
-                                LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+        Module =
+            LoadLibraryExW(VirelExePath().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
     }
     static void TearDownTestSuite()
     {
@@ -36,8 +36,8 @@ protected:
     }
     void SetUp() override
     {
-        ASSERT_NE(nullptr, Module) << "cannot load " << testing::PrintToString(VirelExePath())
-                                   << ", error " << GetLastError();
+        ASSERT_NE(nullptr, Module) << "cannot load " << testing::PrintToString(VirelExePath()) << ", error "
+                                   << GetLastError();
     }
 };
 
@@ -67,8 +67,7 @@ BOOL CALLBACK CollectLanguage(HMODULE, LPCWSTR, LPCWSTR, WORD language, LONG_PTR
 std::set<WORD> Languages(LPCWSTR type, int id)
 {
     std::set<WORD> languages;
-    EnumResourceLanguagesW(Module, type, MAKEINTRESOURCEW(id), CollectLanguage,
-                           reinterpret_cast<LONG_PTR>(&languages));
+    EnumResourceLanguagesW(Module, type, MAKEINTRESOURCEW(id), CollectLanguage, reinterpret_cast<LONG_PTR>(&languages));
     return languages;
 }
 
@@ -319,8 +318,8 @@ TEST_F(ResourceTest, IconGroupHas32And16PixelImagesOf16Colours)
         EXPECT_EQ(size, group.Byte());
         EXPECT_EQ(16, group.Byte());  // colours
         EXPECT_EQ(0, group.Byte());
-        EXPECT_EQ(1, group.Word());   // planes
-        EXPECT_EQ(4, group.Word());   // bits per pixel
+        EXPECT_EQ(1, group.Word());  // planes
+        EXPECT_EQ(4, group.Word());  // bits per pixel
         uint32_t byteCount = group.Dword();
         int imageId = group.Word();
         ASSERT_FALSE(group.overrun);
@@ -358,8 +357,8 @@ TEST_F(ResourceTest, IconGroupHas32And16PixelImagesOf16Colours)
 
     // What start-up does with the group: both sizes load as icons.
     for (int size : sizes) {
-        HICON icon = static_cast<HICON>(LoadImageW(Module, MAKEINTRESOURCEW(IDI_APP), IMAGE_ICON,
-                                                   size, size, LR_DEFAULTCOLOR));
+        HICON icon =
+            static_cast<HICON>(LoadImageW(Module, MAKEINTRESOURCEW(IDI_APP), IMAGE_ICON, size, size, LR_DEFAULTCOLOR));
         ASSERT_NE(nullptr, icon) << size;
         ICONINFO info = {};
         ASSERT_TRUE(GetIconInfo(icon, &info));
@@ -481,15 +480,21 @@ TEST_F(ResourceTest, ManifestSelectsCommonControls6AndDeclaresWindows10)
     } const expected[] = {
         {"assembly", {{"xmlns", "urn:schemas-microsoft-com:asm.v1"}, {"manifestVersion", "1.0"}}, nullptr},
         {"assembly/dependency/dependentAssembly/assemblyIdentity",
-         {{"type", "win32"}, {"name", "Microsoft.Windows.Common-Controls"}, {"version", "6.0.0.0"},
-          {"processorArchitecture", "*"}, {"publicKeyToken", "6595b64144ccf1df"}, {"language", "*"}},
+         {{"type", "win32"},
+          {"name", "Microsoft.Windows.Common-Controls"},
+          {"version", "6.0.0.0"},
+          {"processorArchitecture", "*"},
+          {"publicKeyToken", "6595b64144ccf1df"},
+          {"language", "*"}},
          nullptr},
         {"assembly/trustInfo", {{"xmlns", "urn:schemas-microsoft-com:asm.v3"}}, nullptr},
         {"assembly/trustInfo/security/requestedPrivileges/requestedExecutionLevel",
-         {{"level", "asInvoker"}, {"uiAccess", "false"}}, nullptr},
+         {{"level", "asInvoker"}, {"uiAccess", "false"}},
+         nullptr},
         {"assembly/application", {{"xmlns", "urn:schemas-microsoft-com:asm.v3"}}, nullptr},
         {"assembly/application/windowsSettings/gdiScaling",
-         {{"xmlns", "http://schemas.microsoft.com/SMI/2017/WindowsSettings"}}, "true"},
+         {{"xmlns", "http://schemas.microsoft.com/SMI/2017/WindowsSettings"}},
+         "true"},
         {"assembly/compatibility", {{"xmlns", "urn:schemas-microsoft-com:compatibility.v1"}}, nullptr},
     };
     for (const auto& e : expected) {
@@ -602,9 +607,12 @@ TEST_F(ResourceTest, VersionInformationIs220InJapanese)
         values[value.key] = text.c_str();  // without the terminator
     }
     const std::map<std::wstring, std::wstring> expected = {
-        {L"FileDescription", L"Virel"},   {L"ProductName", L"Virel"},
-        {L"FileVersion", L"2.2.0.0"},     {L"ProductVersion", L"2.2.0.0"},
-        {L"InternalName", L"Virel"},      {L"OriginalFilename", L"Virel.exe"},
+        {L"FileDescription", L"Virel"},
+        {L"ProductName", L"Virel"},
+        {L"FileVersion", L"2.2.0.0"},
+        {L"ProductVersion", L"2.2.0.0"},
+        {L"InternalName", L"Virel"},
+        {L"OriginalFilename", L"Virel.exe"},
         {L"LegalCopyright", L"Copyright (c) 2026 The Virel developers"},
     };
     EXPECT_EQ(expected, values);

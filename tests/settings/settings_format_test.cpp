@@ -37,8 +37,7 @@ int32_t FindInLists(void* context, int32_t list, const char* name)
 SettingsContent Read(const std::string& bytes, DeviceLists* lists)
 {
     SettingsContent content;
-    ReadSettingsText(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), FindInLists, lists,
-                     &content);
+    ReadSettingsText(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), FindInLists, lists, &content);
     return content;
 }
 
@@ -108,10 +107,16 @@ std::vector<ReadCase> ReadCases()
         {"OneSignOnly", "Keys A\n\n64\n+-1\n-+16", 0, -1, {}},
         {"SpaceAfterSign", "Keys A\n\n64\n- 1\n+ 16", 0, -1, {}},
         {"DigitsThenText", "Keys A\n\n64abc\n1x\n16.5", 0, -1, {{64, 16, 1}}},
-        {"ValuesWithoutRangeTest", "Keys A\n\n0\n999\n-99\n1\n5\n1000\n2\n-2147483648\n2147483647", 0, -1,
+        {"ValuesWithoutRangeTest",
+         "Keys A\n\n0\n999\n-99\n1\n5\n1000\n2\n-2147483648\n2147483647",
+         0,
+         -1,
          {{0, -99, 999}, {1, 1000, 5}, {2, INT_MAX, INT_MIN}}},
-        {"HugeNumbersClamp", "Keys A\n\n64\n99999999999999999999\n-2147483649\n65\n2147483648\n-" + Repeat('9', 200),
-         0, -1, {{64, INT_MIN, INT_MAX}, {65, INT_MIN, INT_MAX}}},
+        {"HugeNumbersClamp",
+         "Keys A\n\n64\n99999999999999999999\n-2147483649\n65\n2147483648\n-" + Repeat('9', 200),
+         0,
+         -1,
+         {{64, INT_MIN, INT_MAX}, {65, INT_MIN, INT_MAX}}},
         {"DuplicateLaterWins", "Keys A\n\n64\n0\n16\n65\n1\n66\n64\n1\n17", 0, -1, {{64, 17, 1}, {65, 66, 1}}},
         {"DuplicateWithZeroClears", "Keys A\n\n64\n0\n16\n64\n0\n0", 0, -1, {}},
         // 254 bytes are read at a time: the rest of line 1 becomes line 2.
@@ -126,7 +131,13 @@ std::vector<ReadCase> ReadCases()
         {"NulEndsName", "Keys B\0junk\nThru B\0\n64\n1\n16"s, 1, 1, {{64, 16, 1}}},
         {"NulInLineTwoDigits", "Keys B\n12\0zz\n1\n65"s, 1, 0, {{12, 65, 1}}},
         {"NulLineTwoIsEmptyName", "Keys B\n\0Thru A\n64\n1\n16"s, 1, -1, {{64, 16, 1}}},
-        {"NulInNumbers", "Keys A\n\n6\0" "4\n1\0" "5\n16"s, 0, -1, {{6, 16, 1}}},
+        {"NulInNumbers",
+         "Keys A\n\n6\0"
+         "4\n1\0"
+         "5\n16"s,
+         0,
+         -1,
+         {{6, 16, 1}}},
         {"OnlyNuls", std::string(600, '\0'), 0, -1, {}},
         {"OnlyLineFeeds", "\n\n\n\n\n", 0, -1, {}},
     };
@@ -190,11 +201,25 @@ TEST(SettingsNumber, Conversion)
         const char* text;
         int32_t value;
     } cases[] = {
-        {"0", 0},           {"255", 255},       {"-99", -99},          {"+7", 7},
-        {"", 0},            {"\n", 0},          {"x1", 0},             {"-", 0},
-        {" \t\r\v\f12", 12}, {"12\n", 12},      {"\xA0" "12", 0},       {"0000000000000000000042", 42},
-        {"2147483647", INT_MAX},  {"2147483648", INT_MAX}, {"-2147483648", INT_MIN},
-        {"-2147483649", INT_MIN}, {"99999999999999999999999999999", INT_MAX},
+        {"0", 0},
+        {"255", 255},
+        {"-99", -99},
+        {"+7", 7},
+        {"", 0},
+        {"\n", 0},
+        {"x1", 0},
+        {"-", 0},
+        {" \t\r\v\f12", 12},
+        {"12\n", 12},
+        {"\xA0"
+         "12",
+         0},
+        {"0000000000000000000042", 42},
+        {"2147483647", INT_MAX},
+        {"2147483648", INT_MAX},
+        {"-2147483648", INT_MIN},
+        {"-2147483649", INT_MIN},
+        {"99999999999999999999999999999", INT_MAX},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.value, ConvertSettingsNumber(c.text)) << '"' << c.text << '"';
@@ -213,8 +238,8 @@ TEST(SettingsWrite, ExampleFileBytes)
 TEST(SettingsWrite, EntriesInUseOnlyAscending)
 {
     MappingEntry table[MessageCount] = {};
-    table[255] = {0, 1};   // polarity alone counts
-    table[0] = {7, 0};     // key alone counts
+    table[255] = {0, 1};  // polarity alone counts
+    table[0] = {7, 0};    // key alone counts
     table[100] = {0, 0};
     table[3] = {-5, -1};
     EXPECT_EQ("In\nOut\n0\n0\n7\n3\n-1\n-5\n255\n1\n0", Write("In", "Out", table));
@@ -355,8 +380,8 @@ TEST(SettingsRoundTrip, OutputNamedWithOneToThreeDigitsLosesOnlyTheOutput)
         const char* name;
         bool kept;
     } cases[] = {
-        {"1", false},    {"12", false},  {"123", false}, {"007", false}, {"12\nThru", false},
-        {"1234", true},  {"12a", true},  {"12\r", true}, {" 12", true},  {"-12", true},
+        {"1", false},   {"12", false}, {"123", false}, {"007", false}, {"12\nThru", false},
+        {"1234", true}, {"12a", true}, {"12\r", true}, {" 12", true},  {"-12", true},
     };
     MappingEntry table[MessageCount] = {};
     table[0] = {7, 1};

@@ -167,8 +167,8 @@ protected:
     void SendDeviceChange(const std::string& when)
     {
         DWORD_PTR result = 1;
-        ASSERT_NE(0, SendMessageTimeoutW(run.mainWindow, WM_DEVICECHANGE, 7 /* DBT_DEVNODES_CHANGED */, 0,
-                                         SMTO_NORMAL, SoakStepTimeoutMs, &result))
+        ASSERT_NE(0, SendMessageTimeoutW(run.mainWindow, WM_DEVICECHANGE, 7 /* DBT_DEVNODES_CHANGED */, 0, SMTO_NORMAL,
+                                         SoakStepTimeoutMs, &result))
             << when << ": no answer";
     }
     // Gives the program fresh devices after a fault (a failed close can
@@ -206,8 +206,7 @@ protected:
         outcome.append(" (").append(std::to_string(CallsMade(call))).append(")");
         return outcome;
     }
-    void Report(const char* phase, const std::string& tried, const std::vector<std::string>& outcomes,
-                int boxesShown)
+    void Report(const char* phase, const std::string& tried, const std::vector<std::string>& outcomes, int boxesShown)
     {
         std::string line;
         for (const std::string& outcome : outcomes) {
@@ -295,8 +294,8 @@ TEST_P(CallFaultsTest, DuringADeviceChange)
         outcomes.push_back(Outcome(call, !seen.empty()));
         SimClearFailures();
         // The output side's first records end the input side's part.
-        bool opened = FirstOpeningSucceeded(SimLog(), mark,
-                                  {SimRecMidiOutGetID, SimRecMidiOutOpen, SimRecWinRtFreeOutPort, SimRecWinRtOpenOutPort});
+        bool opened = FirstOpeningSucceeded(
+            SimLog(), mark, {SimRecMidiOutGetID, SimRecMidiOutOpen, SimRecWinRtFreeOutPort, SimRecWinRtOpenOutPort});
         ExpectBoxes(seen, !opened, run.mainWindow, when);
         boxesShown += opened ? 0 : 1;
         ExpectAnswers(when);
@@ -304,8 +303,7 @@ TEST_P(CallFaultsTest, DuringADeviceChange)
         Recover(when);
         ASSERT_FALSE(HasFatalFailure());
     }
-    Report("during a device change", std::to_string(outcomes.size()) + " calls failing in turn", outcomes,
-           boxesShown);
+    Report("during a device change", std::to_string(outcomes.size()) + " calls failing in turn", outcomes, boxesShown);
 }
 
 // The probe itself calls only the input's reset, close, open and start (or
@@ -317,10 +315,9 @@ TEST_P(CallFaultsTest, DuringAMessageProbe)
     ASSERT_FALSE(HasFatalFailure());
     // The probe closes the input as every opening does, undoing its thru
     // connection first.
-    std::vector<SimCall> probeCalls =
-        library ? std::vector<SimCall>{SimWinRtOpenInPort}
-                : std::vector<SimCall>{SimMidiDisconnect, SimMidiInReset, SimMidiInClose, SimMidiInOpen,
-                                       SimMidiInStart};
+    std::vector<SimCall> probeCalls = library ? std::vector<SimCall>{SimWinRtOpenInPort}
+                                              : std::vector<SimCall>{SimMidiDisconnect, SimMidiInReset, SimMidiInClose,
+                                                                     SimMidiInOpen, SimMidiInStart};
     std::vector<SimCall> others;
     for (SimCall call : CallsOf(library)) {
         bool inProbe = false;
@@ -354,8 +351,7 @@ TEST_P(CallFaultsTest, DuringAMessageProbe)
         // Either the error box (the input did not open) or the popup.
         HWND popup = nullptr;
         DWORD start = GetTickCount();
-        while (popup == nullptr && GetTickCount() - start < SoakStepTimeoutMs &&
-               !WaitForBoxes(&boxes, 1, 10)) {
+        while (popup == nullptr && GetTickCount() - start < SoakStepTimeoutMs && !WaitForBoxes(&boxes, 1, 10)) {
             popup = FindProbePopup(run, dialog);
         }
         if (popup != nullptr) {

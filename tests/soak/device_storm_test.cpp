@@ -370,8 +370,7 @@ TEST_P(DeviceStormTest, PortsFollowEveryChangeTheInputKeepsWorkingAndNothingLeak
                "WM_DEVICECHANGE, the ports held checked after each; %d left an input device, the input checked %d "
                "times by a message to its key and its thru; MIDI IN error boxes %zu, each where the program's rules "
                "call for one; %d commits with OK",
-               label, firstChange, changes, dialogBlocks * block, changesLeavingInput, inputChecks, boxesSeen,
-               commits);
+               label, firstChange, changes, dialogBlocks * block, changesLeavingInput, inputChecks, boxesSeen, commits);
     SoakReport("device storm (%s): before: %s; smaps: %s", label, DescribeProcessUsage(before).c_str(),
                DescribeMemoryParts(memoryBefore.parts).c_str());
     SoakReport("device storm (%s): after:  %s; smaps: %s", label, DescribeProcessUsage(after).c_str(),
@@ -394,8 +393,8 @@ TEST_P(DeviceStormTest, PortsFollowEveryChangeTheInputKeepsWorkingAndNothingLeak
                "smaps %+ld KiB, of which the simulators' %+ld KiB (allowed: 0, %ld less the simulators', %ld less "
                "their arena, 2)",
                label, after.allWindows - before.allWindows, after.residentKiB - before.residentKiB,
-               after.anonymousKiB - before.anonymousKiB, after.fileDescriptors - before.fileDescriptors,
-               residentGrowth, simulatorGrowth, ResidentAllowanceKiB, AnonymousAllowanceKiB);
+               after.anonymousKiB - before.anonymousKiB, after.fileDescriptors - before.fileDescriptors, residentGrowth,
+               simulatorGrowth, ResidentAllowanceKiB, AnonymousAllowanceKiB);
     SoakReport("device storm (%s): resident growth per change over %d changes: %+.1f bytes = the simulators %+.1f "
                "(their session views, %u records logged, and the library's arena, %+d objects never freed, %+lld "
                "bytes) + Wine's file pages %+.1f + Wine's Unix side %+.1f (its heap and X11 window surfaces) + "
@@ -408,8 +407,7 @@ TEST_P(DeviceStormTest, PortsFollowEveryChangeTheInputKeepsWorkingAndNothingLeak
                static_cast<long long>(memoryAfter.simulatorArenaUsed - memoryBefore.simulatorArenaUsed),
                PerChange(fileGrowth, counted), PerChange(unixSideGrowth, counted), PerChange(privateGrowth, counted),
                counted > 0 ? static_cast<double>(heapGrowth) / counted : 0.0, heapBlocks, boxesCounted, dialogBlocks,
-               allowedHeap,
-               HeapAllowanceBytes, HeapBytesPerChange);
+               allowedHeap, HeapAllowanceBytes, HeapBytesPerChange);
     if (after.gdiObjects == 0 && after.userObjects == 0 && after.handles == 0)
         SoakReport("device storm (%s): GetGuiResources and GetProcessHandleCount read 0 under Wine: the windows, "
                    "VmRSS and the file descriptors stand in for them",

@@ -377,8 +377,8 @@ protected:
         std::vector<HWND> lists = ChildrenOfClass(dialog, L"SysListView32");
         ASSERT_EQ(3u, combos.size());
         int learned = ListSelectionMark(lists[0]) + 128 * ComboSelection(combos[2]);
-        bool guardRow = (learned >= 40 && learned < 50) || (learned >= 128 && learned < 140) ||
-                        learned == SentinelController;
+        bool guardRow =
+            (learned >= 40 && learned < 50) || (learned >= 128 && learned < 140) || learned == SentinelController;
         EXPECT_TRUE(guardRow) << "the probe shows row " << learned;
         probes++;
     }
@@ -560,8 +560,8 @@ void FloodTest::RunRound(int round)
         size_t same = 0;
         while (same < all.size() && same < thru.size() && all[same] == thru[same])
             same++;
-        SoakReport("flood (%s): thru bytes %zu of %zu delivered, the same bytes in order up to %zu", label,
-                   thru.size(), all.size(), same);
+        SoakReport("flood (%s): thru bytes %zu of %zu delivered, the same bytes in order up to %zu", label, thru.size(),
+                   all.size(), same);
         EXPECT_EQ(all.size(), thru.size());
         EXPECT_EQ(all.size(), same);
     } else {

@@ -106,7 +106,8 @@ TEST_P(SettingsFileFaultsTest, TheProgramRunsTellsOfAFailedSaveAndLeavesTheOldBy
         lock = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
         ASSERT_NE(INVALID_HANDLE_VALUE, lock);
         OVERLAPPED whole = {};
-        ASSERT_TRUE(LockFileEx(lock, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD, &whole));
+        ASSERT_TRUE(
+            LockFileEx(lock, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD, &whole));
     }
 
     ASSERT_TRUE(LaunchSoakRun(&run));
@@ -118,8 +119,8 @@ TEST_P(SettingsFileFaultsTest, TheProgramRunsTellsOfAFailedSaveAndLeavesTheOldBy
     // mapping (controller 64 is Shift) where it could not.
     bool readable = c.fault == FileFault::None || c.fault == FileFault::ReadOnly || c.fault == FileFault::Locked;
     uint32_t index = readable ? FileController : 64;
-    std::vector<uint32_t> keys = readable ? std::vector<uint32_t>{FileKey}
-                                          : std::vector<uint32_t>{VK_SHIFT, VK_LSHIFT, VK_RSHIFT};
+    std::vector<uint32_t> keys =
+        readable ? std::vector<uint32_t>{FileKey} : std::vector<uint32_t>{VK_SHIFT, VK_LSHIFT, VK_RSHIFT};
     std::vector<KeyEvent> events = InjectAndCollect(run, index, 1, keys, 2);
     ASSERT_EQ(2u, events.size()) << c.name << ": " << DescribeKeyEvents(events);
     EXPECT_FALSE(events[0].up);
@@ -167,10 +168,11 @@ TEST_P(SettingsFileFaultsTest, TheProgramRunsTellsOfAFailedSaveAndLeavesTheOldBy
     EXPECT_TRUE(stray.empty()) << c.name << ": left behind, e.g. " << std::string(stray[0].begin(), stray[0].end());
     SoakReport("settings file %s: still running (InjectMappingMessage answered), %s, ended with %lu, %s, "
                "nothing left beside it",
-               c.name, saveFails ? (seen.size() == 1 ? "the save-failure box on Exit" : "NO save-failure box")
-                                 : "saved on Exit without a box",
+               c.name,
+               saveFails ? (seen.size() == 1 ? "the save-failure box on Exit" : "NO save-failure box")
+                         : "saved on Exit without a box",
                static_cast<unsigned long>(code),
-               c.fault == FileFault::None              ? "the file rewritten whole"
+               c.fault == FileFault::None               ? "the file rewritten whole"
                : c.fault == FileFault::UnwritableFolder ? "no file written"
                                                         : "the old bytes intact");
 }

@@ -34,12 +34,12 @@ const DWORD SoakStartTimeoutMs = 30000;
 const DWORD SoakStepTimeoutMs = 20000;
 
 // The program's own texts.
-extern const wchar_t* const ProgramCaption;   // "Virel v2.2", also of its message boxes
-extern const wchar_t* const SettingsCaption;  // "Virel の設定"
-extern const wchar_t* const KeyChangeCaption; // "キーの変更"
-extern const wchar_t* const DeviceErrorText;  // the MIDI IN failure box
-extern const wchar_t* const SaveFailedText;   // the box of a failed save on Exit
-extern const wchar_t* const ProbeRunningText; // the message probe's first popup
+extern const wchar_t* const ProgramCaption;    // "Virel v2.2", also of its message boxes
+extern const wchar_t* const SettingsCaption;   // "Virel の設定"
+extern const wchar_t* const KeyChangeCaption;  // "キーの変更"
+extern const wchar_t* const DeviceErrorText;   // the MIDI IN failure box
+extern const wchar_t* const SaveFailedText;    // the box of a failed save on Exit
+extern const wchar_t* const ProbeRunningText;  // the message probe's first popup
 
 // The main window's private messages and the dialogs' command ids, by the
 // program's own names.
@@ -77,7 +77,7 @@ struct StreamComparison {
     size_t seen = 0;
     size_t lost = 0;
     size_t doubled = 0;
-    size_t outOfOrder = 0;   // positions where the order differs, counts being equal
+    size_t outOfOrder = 0;  // positions where the order differs, counts being equal
     size_t firstDifference = SIZE_MAX;
     bool same() const { return lost == 0 && doubled == 0 && outOfOrder == 0 && expected == seen; }
 };
@@ -89,7 +89,7 @@ struct SoakRun {
     std::wstring directory;  // its current directory (the folder unless told otherwise)
     VirelProcess process;
     HWND mainWindow = nullptr;
-    int linuxPid = 0;        // the Wine process on the Linux side, 0 until asked
+    int linuxPid = 0;  // the Wine process on the Linux side, 0 until asked
 };
 
 // Makes the folder (with WinRTMidi.dll when withLibrary) and, when

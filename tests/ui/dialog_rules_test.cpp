@@ -20,8 +20,8 @@ TEST_F(DialogRules, TypeAndRowTruncateTowardZero)
 {
     struct Case {
         int32_t message, type, row;
-    } cases[] = {{0, 0, 0}, {64, 0, 64}, {127, 0, 127}, {128, 1, 0}, {200, 1, 72}, {255, 1, 127},
-                 {-1, 0, -1}, {-128, -1, 0}, {256, 2, 0}};
+    } cases[] = {{0, 0, 0},     {64, 0, 64}, {127, 0, 127}, {128, 1, 0}, {200, 1, 72},
+                 {255, 1, 127}, {-1, 0, -1}, {-128, -1, 0}, {256, 2, 0}};
     for (const Case& c : cases) {
         EXPECT_EQ(MessageTypeOf(c.message), c.type) << c.message;
         EXPECT_EQ(MessageRowOf(c.message), c.row) << c.message;
@@ -163,7 +163,7 @@ TEST_F(DialogRules, OnlyAMessageOfTheTableIsFound)
     const struct {
         int32_t learned;
         bool found;
-    } cases[] = {{-1, false}, {0, true}, {127, true}, {128, true}, {255, true},
+    } cases[] = {{-1, false},  {0, true},    {127, true},        {128, true},       {255, true},
                  {256, false}, {383, false}, {INT32_MIN, false}, {INT32_MAX, false}};
     for (const auto& c : cases)
         EXPECT_EQ(c.found, IsLearnedMessage(c.learned)) << c.learned;

@@ -35,6 +35,7 @@ bool IsIn(int n, std::initializer_list<std::pair<int, int>> ranges)
 
 // ---- keys ----
 
+// clang-format off
 const Named NamedKeys[] = {
     {0, L"アサインなし"}, {1, L"Mouse Left"}, {2, L"Mouse Right"}, {3, L"Ctrl + Break"},
     {4, L"Mouse Middle"}, {8, L"Back Space"}, {9, L"Tab"}, {12, L"Clear"}, {13, L"Enter"},
@@ -48,11 +49,11 @@ const Named NamedKeys[] = {
     {107, L"Num +"}, {108, L"Num Separator"}, {109, L"Num -"}, {110, L"Num ."},
     {111, L"Num /"}, {144, L"Num Lock"}, {145, L"Scroll Lock"},
 };
+// clang-format on
 
 bool IsKeyPlaceholder(int code)
 {
-    return IsIn(code, {{5, 7}, {10, 11}, {14, 15}, {22, 24}, {26, 26}, {30, 31}, {58, 64},
-                       {94, 95}, {136, 143}});
+    return IsIn(code, {{5, 7}, {10, 11}, {14, 15}, {22, 24}, {26, 26}, {30, 31}, {58, 64}, {94, 95}, {136, 143}});
 }
 
 // The fixed text of codes 0..145, and "( Key n )" for the other codes that
@@ -110,6 +111,7 @@ std::wstring Text(const wchar_t (&entry)[DisplayNameSize])
 TEST(DisplayNames, TellingKeyEntriesOfTheBuiltTable)
 {
     BuildKeyNames();
+    // clang-format off
     const Named cases[] = {
         {0, L"0. アサインなし"},        {3, L"3. Ctrl + Break"},
         {21, L"21. Ctrl + Caps Lock"},  {25, L"25. Alt + 漢字"},
@@ -118,6 +120,7 @@ TEST(DisplayNames, TellingKeyEntriesOfTheBuiltTable)
         {146, L"146. ( Key 146 )"},     {160, L"160. ( Key 160 )"},
         {255, L"255. ( Key 255 )"},
     };
+    // clang-format on
     for (const Named& c : cases)
         EXPECT_EQ(c.name, Text(KeyNameTable[c.number])) << "code " << c.number;
     EXPECT_EQ(20u, Text(KeyNameTable[21]).size());  // the longest fixed text fills the entry
@@ -158,7 +161,7 @@ TEST(DisplayNames, ElevenCodesFollowTheLayout)
     const struct {
         int code;
         const wchar_t* name;
-    } capNames[] = {{186, L";"}, {187, L"="}, {188, L","},  {189, L"-"},  {190, L"."}, {191, L"/"},
+    } capNames[] = {{186, L";"}, {187, L"="}, {188, L","},  {189, L"-"}, {190, L"."}, {191, L"/"},
                     {192, L"`"}, {219, L"["}, {220, L"\\"}, {221, L"]"}, {222, L"'"}};
     BuildKeyNames();
     int named = 0;
@@ -210,6 +213,7 @@ TEST(DisplayNames, PolaritiesAreFullWidthSigns)
 // ---- controllers ----
 
 // Controllers 0..19 and 32..51 are the MSB and LSB halves of one name.
+// clang-format off
 const Named PairedControllers[] = {
     {0, L"Bank Select"}, {1, L"Modulation"}, {2, L"Breath Control"}, {4, L"Foot Control"},
     {5, L"Portamento Time"}, {6, L"Data Entry"}, {7, L"Main Volume"}, {8, L"Balance Control"},
@@ -217,7 +221,9 @@ const Named PairedControllers[] = {
     {16, L"General Purpose Controller 1"}, {17, L"General Purpose Controller 2"},
     {18, L"General Purpose Controller 3"}, {19, L"General Purpose Controller 4"},
 };
+// clang-format on
 
+// clang-format off
 const Named SingleControllers[] = {
     {64, L"Hold 1"}, {65, L"Portamento"}, {66, L"Sostenuto"}, {67, L"Soft Pedal"},
     {68, L"Legato Foot Switch"}, {69, L"Hold 2"}, {70, L"Sound Variation"},
@@ -233,6 +239,7 @@ const Named SingleControllers[] = {
     {121, L"Reset All Controllers"}, {122, L"Local Control"}, {123, L"All Note Off"},
     {124, L"Omni Off"}, {125, L"Omni On"}, {126, L"Mono"}, {127, L"Poly"},
 };
+// clang-format on
 
 std::wstring ExpectedControllerText(int n)
 {
@@ -276,8 +283,8 @@ TEST(DisplayNames, EveryControllerTextFollowsItsRule)
 TEST(DisplayNames, NoteNames)
 {
     const Named cases[] = {
-        {0, L"0. C-2"},    {10, L"10. A#-2"}, {11, L"11. B-2"},  {12, L"12. C-1"},
-        {60, L"60. C3"},   {126, L"126. F#8"}, {127, L"127. G8"},
+        {0, L"0. C-2"},  {10, L"10. A#-2"},  {11, L"11. B-2"},  {12, L"12. C-1"},
+        {60, L"60. C3"}, {126, L"126. F#8"}, {127, L"127. G8"},
     };
     for (const Named& c : cases) {
         wchar_t buffer[NoteNameSize];

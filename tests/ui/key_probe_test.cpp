@@ -54,7 +54,8 @@ void ExpectPopup(const PopupSeen& seen, const wchar_t* text)
     ASSERT_TRUE(seen.held.found);
     EXPECT_EQ(seen.text, text);
     EXPECT_TRUE(seen.largeFont);
-    EXPECT_EQ(seen.style & (WS_POPUP | WS_DISABLED | WS_CAPTION | WS_SYSMENU), static_cast<DWORD>(WS_POPUP | WS_DISABLED));
+    EXPECT_EQ(seen.style & (WS_POPUP | WS_DISABLED | WS_CAPTION | WS_SYSMENU),
+              static_cast<DWORD>(WS_POPUP | WS_DISABLED));
     EXPECT_EQ(seen.textStyle, 0x50020001u);
     EXPECT_FALSE(seen.ownerEnabled);
     EXPECT_EQ(seen.held.askedMs, 1500u) << "a popup lasts 1500 ms";
@@ -73,7 +74,8 @@ struct ProbeResult {
 
 // Opens the key change dialog on controller 64 (Shift), sets "－", runs the
 // probe with `duringPopup` acting while popup 107 is up, and reads the result.
-ProbeResult RunProbe(const std::function<void(HWND popup)>& duringPopup, const std::function<void(HWND dialog)>& before = nullptr)
+ProbeResult RunProbe(const std::function<void(HWND popup)>& duringPopup,
+                     const std::function<void(HWND dialog)>& before = nullptr)
 {
     ProbeResult result;
     RunSettingsDialog([&](HWND settings) {
@@ -128,12 +130,13 @@ TEST_F(KeyProbe, IgnoresAKeyHeldSinceBeforeTheProbe)
 {
     // Down after '6' moves the key combo box from 16 to 17: then the program
     // has seen '6' go down before the probe starts.
-    ProbeResult result = RunProbe([](HWND) { HoldKey('C'); }, [](HWND dialog) {
-        HoldKey('6');
-        PressKey(VK_DOWN);
-        HWND keys = KeyComboOf(dialog);
-        EXPECT_TRUE(WaitUntil([&] { return ComboSelection(keys) == 17; }));
-    });
+    ProbeResult result = RunProbe([](HWND) { HoldKey('C'); },
+                                  [](HWND dialog) {
+                                      HoldKey('6');
+                                      PressKey(VK_DOWN);
+                                      HWND keys = KeyComboOf(dialog);
+                                      EXPECT_TRUE(WaitUntil([&] { return ComboSelection(keys) == 17; }));
+                                  });
     ReleaseKey('C');
     ReleaseKey('6');
     EXPECT_FALSE(result.second.held.found);

@@ -157,8 +157,8 @@ TEST(DialogLeaks, TwoHundredOpeningsLeaveTheSameWindowsAndMemory)
     long memoryAfter = ResidentKilobytes();
     EXPECT_EQ(after.topLevel, before.topLevel);
     EXPECT_EQ(after.children, before.children);
-    printf("200 openings (100 settings, 100 key change): %lu ms, VmRSS %ld kB -> %ld kB\n", static_cast<unsigned long>(elapsed),
-           memoryBefore, memoryAfter);
+    printf("200 openings (100 settings, 100 key change): %lu ms, VmRSS %ld kB -> %ld kB\n",
+           static_cast<unsigned long>(elapsed), memoryBefore, memoryAfter);
     // Each opening builds 128 list rows, 256 combo items and two tooltip
     // controls; a leak of any of them would cost far more than this.
     EXPECT_LT(memoryAfter - memoryBefore, 4096) << "kB";

@@ -70,7 +70,8 @@ ProbeView RunProbe(HWND dialog, const std::function<void(HWND popup)>& whileUp)
     }
     EXPECT_TRUE(WaitUntil([&] { return ProbeMode == 0 || FindPopup(dialog) != nullptr; }));
     if (ProbeMode != 0)
-        view.second = WatchHeldPopup(dialog, [&](HWND second) { view.secondText = TextOf(GetWindow(second, GW_CHILD)); });
+        view.second =
+            WatchHeldPopup(dialog, [&](HWND second) { view.secondText = TextOf(GetWindow(second, GW_CHILD)); });
     EXPECT_TRUE(EndHeldPopups());
     Sync(dialog);
     view.type = ComboSelection(MessageTypeCombo);
@@ -175,8 +176,8 @@ TEST_F(MessageProbe, ItsInputStaysInUseAndMapsAgainAfterwards)
     EXPECT_EQ(LearnedMessage, 1);
     // The probe closes the input and opens it again itself: no thru
     // connection, and the tooltip text is left as it was.
-    EXPECT_EQ(probeCalls, (std::vector<std::string>{"midiInReset(0)=0", "midiInClose(0)=0", "midiInOpen(0)=0",
-                                                    "midiInStart(0)=0"}))
+    EXPECT_EQ(probeCalls,
+              (std::vector<std::string>{"midiInReset(0)=0", "midiInClose(0)=0", "midiInOpen(0)=0", "midiInStart(0)=0"}))
         << SimLogText();
     EXPECT_EQ(std::wstring(StatusText), statusBefore);
 }

@@ -20,8 +20,8 @@ namespace {
 using PopupTimer = ProgramTest;
 
 struct ProbeOutcome {
-    bool ended = false;     // both popups came and went with no timer
-    int refused = 0;        // timers asked for
+    bool ended = false;  // both popups came and went with no timer
+    int refused = 0;     // timers asked for
     std::vector<UINT> askedMs;
     bool ownerEnabled = false;
 };

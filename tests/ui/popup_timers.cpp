@@ -74,8 +74,7 @@ bool FireTimer(HWND window)
         Fired.push_back(window);
     }
     bool set = false;
-    return OnProgramThread([&] { set = RealSetTimer(window, request.id, USER_TIMER_MINIMUM, nullptr) != 0; }) &&
-           set;
+    return OnProgramThread([&] { set = RealSetTimer(window, request.id, USER_TIMER_MINIMUM, nullptr) != 0; }) && set;
 }
 
 bool EndHeldPopups()

@@ -116,8 +116,8 @@ HWND MakeBackdrop()
     backdropClass.hbrBackground = CreateSolidBrush(RGB(58, 110, 165));
     backdropClass.lpszClassName = L"ScreenshotBackdrop";
     RegisterClassW(&backdropClass);
-    HWND backdrop = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, L"ScreenshotBackdrop", L"",
-                                    WS_POPUP, 0, 0, 900, 160, nullptr, nullptr, backdropClass.hInstance, nullptr);
+    HWND backdrop = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, L"ScreenshotBackdrop", L"", WS_POPUP, 0, 0,
+                                    900, 160, nullptr, nullptr, backdropClass.hInstance, nullptr);
     ShowWindow(backdrop, SW_SHOWNOACTIVATE);
     UpdateWindow(backdrop);
     return backdrop;

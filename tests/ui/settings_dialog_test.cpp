@@ -64,7 +64,6 @@ TEST_F(SettingsDialog, OpensOnTheSelectedRowAtTheTopOfTheView)
     }
 }
 
-
 struct ControlLayout {
     const wchar_t* className;
     const wchar_t* text;  // null: not compared (the combo boxes, the list)
@@ -86,7 +85,8 @@ void ExpectControls(HWND dialog, const std::vector<ControlLayout>& layouts)
             EXPECT_EQ(TextOf(child), layout.text);
         }
         // Disabled state and the scroll bars the list adds for itself are not part of the creation style.
-        EXPECT_EQ(static_cast<DWORD>(GetWindowLongW(child, GWL_STYLE)) & ~(WS_DISABLED | WS_VSCROLL | WS_HSCROLL), layout.style);
+        EXPECT_EQ(static_cast<DWORD>(GetWindowLongW(child, GWL_STYLE)) & ~(WS_DISABLED | WS_VSCROLL | WS_HSCROLL),
+                  layout.style);
         EXPECT_EQ(GetDlgCtrlID(child), layout.id);
         EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageW(child, WM_GETFONT, 0, 0)), NormalFont);
         RECT rect = ClientRectOf(child, dialog);
@@ -114,18 +114,18 @@ TEST_F(SettingsDialog, BuildsEveryControlInTabOrder)
 
         // The test executable reports Windows 8 or later (6.2 without a manifest).
         ExpectControls(dialog, {
-            {L"Static", L"MIDI IN デバイス(&D) :", 0x5000000C, 14, 19, 125, 17, 0},
-            {L"ComboBoxEx32", nullptr, 0x50010003, 140, 14, 444, 200, 0},
-            {L"Static", L"MIDI OUT デバイス(&O) :", 0x5000000C, 14, 57, 125, 17, 0},
-            {L"ComboBoxEx32", nullptr, 0x50010003, 140, 52, 444, 200, 0},
-            {L"Static", L"MIDI メッセージの種類(&T) :", 0x5000000C, 14, 95, 160, 17, 0},
-            {L"ComboBoxEx32", nullptr, 0x50010003, 179, 91, 405, 163, 0},
-            {L"SysListView32", nullptr, 0x5001800D, 14, 129, 570, 163, 100},
-            {L"Button", L"メッセージを調べる(&M)", 0x50010000, 14, 306, 160, 28, 1000},
-            {L"Button", L"キーを変更する(&K)", 0x50010000, 188, 306, 160, 28, 1100},
-            {L"Button", L"&OK", 0x50010000, 362, 306, 104, 28, 1200},
-            {L"Button", L"キャンセル(&C)", 0x50010000, 480, 306, 104, 28, 1300},
-        });
+                                   {L"Static", L"MIDI IN デバイス(&D) :", 0x5000000C, 14, 19, 125, 17, 0},
+                                   {L"ComboBoxEx32", nullptr, 0x50010003, 140, 14, 444, 200, 0},
+                                   {L"Static", L"MIDI OUT デバイス(&O) :", 0x5000000C, 14, 57, 125, 17, 0},
+                                   {L"ComboBoxEx32", nullptr, 0x50010003, 140, 52, 444, 200, 0},
+                                   {L"Static", L"MIDI メッセージの種類(&T) :", 0x5000000C, 14, 95, 160, 17, 0},
+                                   {L"ComboBoxEx32", nullptr, 0x50010003, 179, 91, 405, 163, 0},
+                                   {L"SysListView32", nullptr, 0x5001800D, 14, 129, 570, 163, 100},
+                                   {L"Button", L"メッセージを調べる(&M)", 0x50010000, 14, 306, 160, 28, 1000},
+                                   {L"Button", L"キーを変更する(&K)", 0x50010000, 188, 306, 160, 28, 1100},
+                                   {L"Button", L"&OK", 0x50010000, 362, 306, 104, 28, 1200},
+                                   {L"Button", L"キャンセル(&C)", 0x50010000, 480, 306, 104, 28, 1300},
+                               });
         std::vector<HWND> children = ChildrenOf(dialog);
         EXPECT_EQ(children[1], InDeviceCombo);
         EXPECT_EQ(children[3], OutDeviceCombo);
@@ -162,7 +162,8 @@ TEST_F(SettingsDialog, BuildsEveryControlInTabOrder)
             {GetWindow(MessageTypeCombo, GW_CHILD), L"設定する MIDI メッセージの種類を選択します。"},
             {MessageList, L"各 MIDI メッセージに対する\nアサイン キーやスイッチ極性の設定です。"},
             {GetDlgItem(dialog, 1000), L"MIDI メッセージに関して\n使用する MIDI 機器との対応を調べるときに押します。"},
-            {GetDlgItem(dialog, 1100), L"選択した MIDI メッセージに対する\nアサイン キーやスイッチ極性を変更するときに押します。"},
+            {GetDlgItem(dialog, 1100),
+             L"選択した MIDI メッセージに対する\nアサイン キーやスイッチ極性を変更するときに押します。"},
             {GetDlgItem(dialog, 1200), L"設定を有効にするときに押します。"},
             {GetDlgItem(dialog, 1300), L"設定をとりやめるときに押します。"},
         };
@@ -178,7 +179,6 @@ TEST_F(SettingsDialog, BuildsEveryControlInTabOrder)
     }));
 }
 
-
 // Tab walks the controls in the order they were made, and the mnemonic of a
 // label moves the focus to the control after it.
 TEST_F(SettingsDialog, TabAndMnemonicsFollowTheControlOrder)
@@ -186,8 +186,14 @@ TEST_F(SettingsDialog, TabAndMnemonicsFollowTheControlOrder)
     ASSERT_TRUE(RunSettingsDialog([&](HWND dialog) {
         HWND inner[3] = {GetWindow(InDeviceCombo, GW_CHILD), GetWindow(OutDeviceCombo, GW_CHILD),
                          GetWindow(MessageTypeCombo, GW_CHILD)};
-        const HWND order[] = {GetDlgItem(dialog, 1000), GetDlgItem(dialog, 1100), GetDlgItem(dialog, 1200),
-                              GetDlgItem(dialog, 1300), inner[0], inner[1], inner[2], MessageList};
+        const HWND order[] = {GetDlgItem(dialog, 1000),
+                              GetDlgItem(dialog, 1100),
+                              GetDlgItem(dialog, 1200),
+                              GetDlgItem(dialog, 1300),
+                              inner[0],
+                              inner[1],
+                              inner[2],
+                              MessageList};
         ASSERT_EQ(FocusedWindow(), MessageList);
         for (HWND next : order) {
             PressKey(VK_TAB);
@@ -429,7 +435,7 @@ TEST_F(SettingsDialog, ShowsTheEffectiveEntryAndEmptyCellsForBadEntries)
     WriteMappingEntry(8, {16, 7});
     WriteMappingEntry(9, {-3, 1});
     WriteMappingEntry(10, {65, 1});
-    SetPendingEdit(10, 0, 0);      // a pending removal of the assignment
+    SetPendingEdit(10, 0, 0);  // a pending removal of the assignment
     WriteMappingEntry(11, {INT32_MIN, INT32_MAX});
     SelectedMessage = 0;
     struct Row {
@@ -437,8 +443,14 @@ TEST_F(SettingsDialog, ShowsTheEffectiveEntryAndEmptyCellsForBadEntries)
         const wchar_t* key;
         const wchar_t* polarity;
     } rows[] = {
-        {5, L"5. ( Key 5 )", L"－"}, {6, L"0. アサインなし", L""}, {7, L"", L"＋"}, {8, L"16. Shift", L""},
-        {9, L"", L""}, {10, L"0. アサインなし", L""}, {11, L"", L""}, {64, L"16. Shift", L"＋"},
+        {5, L"5. ( Key 5 )", L"－"},
+        {6, L"0. アサインなし", L""},
+        {7, L"", L"＋"},
+        {8, L"16. Shift", L""},
+        {9, L"", L""},
+        {10, L"0. アサインなし", L""},
+        {11, L"", L""},
+        {64, L"16. Shift", L"＋"},
     };
     ASSERT_TRUE(RunSettingsDialog([&](HWND dialog) {
         for (const Row& row : rows) {
@@ -621,7 +633,8 @@ TEST_F(SettingsDialog, OlderThanWindows8GivesTheLabelsMoreRoom)
     SetEnvironmentVariableW(L"GTEST_TOTAL_SHARDS", nullptr);
     SetEnvironmentVariableW(L"GTEST_SHARD_INDEX", nullptr);
     std::wstring report = ModuleFolder() + L"\\" + Windows7Copy + L".xml";
-    std::wstring commandLine = L"\"" + copy + L"\" --gtest_filter=SettingsDialog.OlderThanWindows8GivesTheLabelsMoreRoom " +
+    std::wstring commandLine = L"\"" + copy +
+                               L"\" --gtest_filter=SettingsDialog.OlderThanWindows8GivesTheLabelsMoreRoom " +
                                ChildReportArgument(report);
     std::vector<wchar_t> writable(commandLine.begin(), commandLine.end());
     writable.push_back(0);

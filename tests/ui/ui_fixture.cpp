@@ -246,8 +246,7 @@ bool SyncInput()
         return false;
     // The system's SetTimer, whatever a test has made of the import.
     using SetTimerFunction = UINT_PTR(WINAPI*)(HWND, UINT_PTR, UINT, TIMERPROC);
-    static auto realSetTimer =
-        reinterpret_cast<SetTimerFunction>(
+    static auto realSetTimer = reinterpret_cast<SetTimerFunction>(
         reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "SetTimer")));
     LONG ticket = ++InputSyncPosted;
     bool set = false;

@@ -27,10 +27,10 @@ const DWORD StepTimeoutMs = 15000;
 
 struct Sighting {
     bool dialogShown = false;
-    bool errorBoxShown = false;        // ShowDeviceError before the dialog
-    bool exeInModules = false;         // the module list could be read
+    bool errorBoxShown = false;  // ShowDeviceError before the dialog
+    bool exeInModules = false;   // the module list could be read
     bool winRtMidiLoaded = false;
-    std::vector<RECT> controls;        // the dialog's first six controls, client coordinates
+    std::vector<RECT> controls;           // the dialog's first six controls, client coordinates
     std::vector<std::wstring> inDevices;  // the items of the MIDI IN combo box
     std::vector<std::string> portCalls;   // the program's port calls, as the simulators saw them
 };
@@ -114,7 +114,6 @@ bool AnyCallStartsWith(const std::vector<std::string>& calls, const char* prefix
     }
     return false;
 }
-
 
 class Windows7 : public ::testing::Test {
 protected:

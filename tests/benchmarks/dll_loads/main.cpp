@@ -23,8 +23,8 @@
 #include <vector>
 
 static const int Children = 7;
-static const wchar_t* const Dlls[] = {L"gdi32.dll", L"user32.dll", L"comctl32.dll",
-                                      L"uxtheme.dll", L"winmm.dll", L"shell32.dll"};
+static const wchar_t* const Dlls[] = {L"gdi32.dll",   L"user32.dll", L"comctl32.dll",
+                                      L"uxtheme.dll", L"winmm.dll",  L"shell32.dll"};
 static const int DllCount = sizeof Dlls / sizeof Dlls[0];
 static const char* const FirstCalls[] = {"InitCommonControlsEx", "Shell_NotifyIconW NIM_ADD with an icon",
                                          "GetKeyNameTextW"};
@@ -72,8 +72,8 @@ static int RunChild()
     }
     auto initCommonControlsEx = reinterpret_cast<BOOL(WINAPI*)(const INITCOMMONCONTROLSEX*)>(
         reinterpret_cast<void*>(GetProcAddress(modules[2], "InitCommonControlsEx")));
-    auto loadIcon = reinterpret_cast<decltype(&LoadIconW)>(
-        reinterpret_cast<void*>(GetProcAddress(modules[1], "LoadIconW")));
+    auto loadIcon =
+        reinterpret_cast<decltype(&LoadIconW)>(reinterpret_cast<void*>(GetProcAddress(modules[1], "LoadIconW")));
     auto createWindow = reinterpret_cast<decltype(&CreateWindowExW)>(
         reinterpret_cast<void*>(GetProcAddress(modules[1], "CreateWindowExW")));
     auto destroyWindow = reinterpret_cast<decltype(&DestroyWindow)>(

@@ -28,8 +28,9 @@ static INT_PTR CALLBACK JapaneseDialogProc(HWND window, UINT message, WPARAM, LP
 {
     if (message == WM_INITDIALOG) {
         SetWindowTextW(window, L"日本語のダイアログ");
-        HWND text = CreateWindowExW(0, L"Static", L"日本語のテキストを表示します。", WS_CHILD | WS_VISIBLE | SS_LEFTNOWORDWRAP,
-                                    14, 19, 300, 17, window, nullptr, GetModuleHandleW(nullptr), nullptr);
+        HWND text =
+            CreateWindowExW(0, L"Static", L"日本語のテキストを表示します。", WS_CHILD | WS_VISIBLE | SS_LEFTNOWORDWRAP,
+                            14, 19, 300, 17, window, nullptr, GetModuleHandleW(nullptr), nullptr);
         SendMessageW(text, WM_SETFONT, reinterpret_cast<WPARAM>(TextFont), FALSE);
         return TRUE;
     }

@@ -14,8 +14,8 @@
 static const DWORD Label = WS_CHILD | WS_VISIBLE | SS_LEFTNOWORDWRAP;
 static const DWORD Framed = WS_CHILD | WS_VISIBLE | SS_NOTIFY | SS_LEFTNOWORDWRAP;
 static const DWORD Combo = WS_CHILD | WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWNLIST;
-static const DWORD List = WS_CHILD | WS_VISIBLE | WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS |
-                          LVS_NOSORTHEADER;
+static const DWORD List =
+    WS_CHILD | WS_VISIBLE | WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | LVS_NOSORTHEADER;
 static const DWORD Button = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON;
 static const int Rows = 128;
 
@@ -168,8 +168,7 @@ static const Control SettingsControls[] = {
     {0, WC_STATICW, L"MIDI OUT デバイス(&O) :", Label, 14, 57, 125, 17, 0, nullptr, nullptr},
     {0, WC_COMBOBOXEXW, L"", Combo, 140, 52, 444, 200, 0, FillOut, L"使用する MIDI OUT デバイスを選択します。"},
     {0, WC_STATICW, L"MIDI メッセージの種類(&T) :", Label, 14, 95, 160, 17, 0, nullptr, nullptr},
-    {0, WC_COMBOBOXEXW, L"", Combo, 179, 91, 405, 163, 0, FillType,
-     L"設定する MIDI メッセージの種類を選択します。"},
+    {0, WC_COMBOBOXEXW, L"", Combo, 179, 91, 405, 163, 0, FillType, L"設定する MIDI メッセージの種類を選択します。"},
     {WS_EX_CLIENTEDGE, WC_LISTVIEWW, L"", List, 14, 129, 570, 163, 100, FillList,
      L"各 MIDI メッセージに対する\nアサイン キーやスイッチ極性の設定です。"},
     {0, WC_BUTTONW, L"メッセージを調べる(&M)", Button, 14, 306, 160, 28, 1000, nullptr,

@@ -100,8 +100,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
     windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(LTGRAY_BRUSH));
     windowClass.lpszClassName = PeerWindowClass;
     RegisterClassExW(&windowClass);
-    HWND window = CreateWindowExW(WS_EX_APPWINDOW, PeerWindowClass, PeerWindowClass, WS_OVERLAPPEDWINDOW,
-                                  CW_USEDEFAULT, CW_USEDEFAULT, 100, 100, nullptr, nullptr, instance, nullptr);
+    HWND window = CreateWindowExW(WS_EX_APPWINDOW, PeerWindowClass, PeerWindowClass, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
+                                  CW_USEDEFAULT, 100, 100, nullptr, nullptr, instance, nullptr);
     ShowWindow(window, SW_HIDE);
     UpdateWindow(window);
     PostMessageW(window, PeerTrayMessage, 0, WM_LBUTTONDOWN);

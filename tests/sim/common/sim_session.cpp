@@ -30,8 +30,7 @@ static int32_t Add(volatile int32_t* value, int32_t delta)  // returns the old v
 
 static bool CompareExchange(volatile int32_t* value, int32_t expected, int32_t desired)
 {
-    return __atomic_compare_exchange_n(value, &expected, desired, false, __ATOMIC_SEQ_CST,
-                                       __ATOMIC_SEQ_CST);
+    return __atomic_compare_exchange_n(value, &expected, desired, false, __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST);
 }
 
 void SimDefaultSessionName(wchar_t* buffer, uint32_t capacity)
@@ -47,8 +46,8 @@ static BOOL CALLBACK AttachNow(PINIT_ONCE, PVOID, PVOID*)
     wchar_t mappingName[160];
     swprintf(mappingName, 160, L"Local\\%ls.block", SessionName);
     ULONGLONG size = sizeof(SimBlock);
-    HANDLE mapping = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE,
-                                        static_cast<DWORD>(size >> 32), static_cast<DWORD>(size), mappingName);
+    HANDLE mapping = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, static_cast<DWORD>(size >> 32),
+                                        static_cast<DWORD>(size), mappingName);
     if (mapping == nullptr)
         return TRUE;
     // The mapping handle is kept for the life of the process: closing it would
@@ -378,8 +377,7 @@ static DWORD WINAPI ConsumerThread(void*)
             SimRingEntry entry;
             memcpy(&entry, ring + tail % SimRingBytes, sizeof entry);
             if (entry.device != 0)
-                Receiver.deliver(entry.device, ring + tail % SimRingBytes + sizeof entry, entry.count,
-                                 entry.sendTick);
+                Receiver.deliver(entry.device, ring + tail % SimRingBytes + sizeof entry, entry.count, entry.sendTick);
             tail += entry.size;
             Store(&client->tail, static_cast<int32_t>(tail));
         }
@@ -556,8 +554,8 @@ bool SimProduce(SimDeviceId device, const uint8_t* bytes, uint32_t messageLength
         for (uint32_t t = 0; t < targetCount; t++) {
             if (Load(&block->clients[targets[t]].state) != 1)
                 continue;
-            if (!WriteEntry(block, targets[t], device, bytes + static_cast<size_t>(m) * messageLength,
-                            messageLength, deadline) &&
+            if (!WriteEntry(block, targets[t], device, bytes + static_cast<size_t>(m) * messageLength, messageLength,
+                            deadline) &&
                 Load(&block->clients[targets[t]].state) == 1)
                 ok = false;
         }

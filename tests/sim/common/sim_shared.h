@@ -14,16 +14,16 @@
 // it a process uses SIM_LAYOUT_NAME "-" its own process id.
 #define SIM_SESSION_VARIABLE L"VIREL_SIM_SESSION"
 
-const uint32_t SimMagic = 0x4D495356;  // "VSIM"
-const uint32_t SimMaxDevices = 256;    // per list
-const uint32_t SimNameCapacity = 1024; // bytes, terminator included
-const uint32_t SimMaxClients = 16;     // processes x back ends receiving input
+const uint32_t SimMagic = 0x4D495356;   // "VSIM"
+const uint32_t SimMaxDevices = 256;     // per list
+const uint32_t SimNameCapacity = 1024;  // bytes, terminator included
+const uint32_t SimMaxClients = 16;      // processes x back ends receiving input
 const uint32_t SimRingBytes = 1u << 19;
 const uint32_t SimLogRecords = 1u << 19;
 const uint32_t SimHeapBytes = 1u << 23;
 const uint32_t SimInlineBytes = 20;
 const uint32_t SimMaxCalls = 64;
-const uint32_t SimMaxHoldings = 64;   // simulator DLLs x processes
+const uint32_t SimMaxHoldings = 64;  // simulator DLLs x processes
 
 enum SimBackend : uint32_t { SimWinmm = 0, SimLibrary = 1 };
 enum SimDirection : uint32_t { SimIn = 0, SimOut = 1 };
@@ -33,8 +33,14 @@ enum SimDirection : uint32_t { SimIn = 0, SimOut = 1 };
 // process's lifetime. The low bits tell back end and direction; 0 is none.
 typedef uint32_t SimDeviceId;
 
-inline SimBackend SimIdBackend(SimDeviceId id) { return static_cast<SimBackend>((id >> 1) & 1); }
-inline SimDirection SimIdDirection(SimDeviceId id) { return static_cast<SimDirection>(id & 1); }
+inline SimBackend SimIdBackend(SimDeviceId id)
+{
+    return static_cast<SimBackend>((id >> 1) & 1);
+}
+inline SimDirection SimIdDirection(SimDeviceId id)
+{
+    return static_cast<SimDirection>(id & 1);
+}
 inline SimDeviceId SimMakeId(uint32_t serial, SimBackend backend, SimDirection direction)
 {
     return serial << 2 | backend << 1 | direction;
@@ -80,32 +86,32 @@ static_assert(SimCallCount <= SimMaxCalls);
 // `result` the call's result; `arg` as noted.
 enum SimRecordKind : uint32_t {
     SimRecNone = 0,
-    SimRecMidiInOpen,        // index as passed, arg = callback type (fdwOpen & CALLBACK_TYPEMASK)
+    SimRecMidiInOpen,  // index as passed, arg = callback type (fdwOpen & CALLBACK_TYPEMASK)
     SimRecMidiInStart,
     SimRecMidiInStop,
     SimRecMidiInReset,
-    SimRecMidiInClose,       // arg = 1 when the input was still connected to an output
-    SimRecMidiInGetID,       // index = the identifier answered
-    SimRecMidiInData,        // a message handed to the input's callback, arg = packed message
-    SimRecMidiOutOpen,       // index as passed
+    SimRecMidiInClose,  // arg = 1 when the input was still connected to an output
+    SimRecMidiInGetID,  // index = the identifier answered
+    SimRecMidiInData,   // a message handed to the input's callback, arg = packed message
+    SimRecMidiOutOpen,  // index as passed
     SimRecMidiOutReset,
-    SimRecMidiOutClose,      // arg = 1 when an input was still connected to it
+    SimRecMidiOutClose,  // arg = 1 when an input was still connected to it
     SimRecMidiOutGetID,
-    SimRecMidiOutShortMsg,   // bytes sent, arg = packed message
-    SimRecMidiOutLongMsg,    // bytes sent
-    SimRecMidiConnect,       // device = input, device2 = output
+    SimRecMidiOutShortMsg,  // bytes sent, arg = packed message
+    SimRecMidiOutLongMsg,   // bytes sent
+    SimRecMidiConnect,      // device = input, device2 = output
     SimRecMidiDisconnect,
-    SimRecThru,              // bytes a midiConnect connection forwarded: device = input, device2 = output
-    SimRecWinRtInitialize,   // arg = 1 when a watcher callback was passed
+    SimRecThru,             // bytes a midiConnect connection forwarded: device = input, device2 = output
+    SimRecWinRtInitialize,  // arg = 1 when a watcher callback was passed
     SimRecWinRtFree,
-    SimRecWinRtGetPortWatcher, // arg = type, result = 1 when a watcher was given, 0 for null
-    SimRecWinRtGetPortName,  // index as asked, arg = type, result 0 named, -1 null answer
-    SimRecWinRtOpenInPort,   // index as passed
-    SimRecWinRtFreeInPort,   // result -1 for a port that was not open
+    SimRecWinRtGetPortWatcher,  // arg = type, result = 1 when a watcher was given, 0 for null
+    SimRecWinRtGetPortName,     // index as asked, arg = type, result 0 named, -1 null answer
+    SimRecWinRtOpenInPort,      // index as passed
+    SimRecWinRtFreeInPort,      // result -1 for a port that was not open
     SimRecWinRtOpenOutPort,
     SimRecWinRtFreeOutPort,
-    SimRecWinRtSend,         // bytes sent; result 0 sent, else dropped
-    SimRecWinRtInData,       // bytes handed to the in port's callback
+    SimRecWinRtSend,    // bytes sent; result 0 sent, else dropped
+    SimRecWinRtInData,  // bytes handed to the in port's callback
     SimRecKindCount
 };
 
@@ -153,7 +159,7 @@ struct SimFailureRaw {
 // process. The ring is a single-producer, single-consumer byte queue; head and
 // tail count bytes and wrap at 2^32.
 struct SimClientRaw {
-    volatile int32_t state;     // 0 free, 1 live
+    volatile int32_t state;  // 0 free, 1 live
     uint32_t pid;
     uint32_t backend;
     uint32_t generation;        // raised at each registration, names its event
@@ -183,7 +189,7 @@ struct SimRecordRaw {
     int32_t result;
     uint32_t arg;
     uint32_t dataLength;
-    uint32_t dataOffset;      // into the heap when dataLength > SimInlineBytes
+    uint32_t dataOffset;  // into the heap when dataLength > SimInlineBytes
     uint8_t inlineData[SimInlineBytes];
 };
 static_assert(sizeof(SimRecordRaw) == 64);
@@ -195,10 +201,10 @@ static_assert(sizeof(SimRecordRaw) == 64);
 // readable after they are freed, so that a late call is caught). Each DLL
 // maps the block once, so one slot stands for one DLL in one process.
 struct SimHoldingRaw {
-    volatile int32_t pid;        // 0 free
-    volatile int32_t objects;    // objects in the arena
+    volatile int32_t pid;      // 0 free
+    volatile int32_t objects;  // objects in the arena
     uint64_t viewAddress;
-    uint64_t arenaAddress;       // 0 none
+    uint64_t arenaAddress;  // 0 none
     uint64_t arenaSize;
     uint64_t arenaUsed;
     // A count of the busy blocks of all the process's heaps, taken by the
@@ -213,17 +219,17 @@ static_assert(sizeof(SimHoldingRaw) == 64);
 
 struct SimBlock {
     volatile int32_t magic;
-    volatile int32_t lock;        // spin lock for lists, failures and clients
-    volatile int32_t lockOwner;   // pid holding it
-    volatile int32_t sendLock;    // serialises producers
+    volatile int32_t lock;       // spin lock for lists, failures and clients
+    volatile int32_t lockOwner;  // pid holding it
+    volatile int32_t sendLock;   // serialises producers
     volatile int32_t sendLockOwner;
     volatile int32_t nextSerial;  // device identities
     volatile int32_t logCount;    // records appended since the block exists
     volatile int32_t logBase;     // first record of the current test
     volatile int32_t heapHead;
-    volatile int32_t quirks;      // SimQuirk bits
+    volatile int32_t quirks;  // SimQuirk bits
     uint32_t reserved[6];
-    SimListRaw lists[2][2];       // [backend][direction]
+    SimListRaw lists[2][2];  // [backend][direction]
     SimFailureRaw failures[SimMaxCalls];
     SimClientRaw clients[SimMaxClients];
     SimHoldingRaw holdings[SimMaxHoldings];

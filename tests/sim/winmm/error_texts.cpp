@@ -25,7 +25,8 @@ static const ErrorText Texts[] = {
     {6, L"No driver for this device is installed on the system.",
      L"このデバイスのドライバーはシステムにインストールされていません。"},
     {7, L"There is not enough memory for this task. Close one or more programs to free memory, then try again.",
-     L"この処理に必要なメモリが不足しています。いくつかのプログラムを終了してメモリを空けてから、もう一度実行してください。"},
+     L"この処理に必要なメモリが不足しています。いくつかのプログラムを終了してメモリを空けてから、もう一度実行してくださ"
+     L"い。"},
     {8, L"The function is not supported by this device.", L"この機能はこのデバイスではサポートされていません。"},
     {9, L"The error number is not defined on this system.", L"このエラー番号はシステムで定義されていません。"},
     {10, L"A flag passed to a system function is not valid.", L"システム関数に渡されたフラグが無効です。"},

@@ -13,15 +13,15 @@
 #include "tests/sim/winmm/midi_sim.h"
 
 struct MidiHandle {
-    uint32_t value;          // the handle as the program sees it; 0 = free slot
+    uint32_t value;  // the handle as the program sees it; 0 = free slot
     bool output;
     SimDeviceId device;
-    DWORD callbackType;      // CALLBACK_* of the open
+    DWORD callbackType;  // CALLBACK_* of the open
     DWORD_PTR callback;
     DWORD_PTR instance;
     bool started;
     DWORD startTick;
-    uint32_t connectedOut;   // input: the output a midiConnect joined it to
+    uint32_t connectedOut;  // input: the output a midiConnect joined it to
 };
 
 const int MaxHandles = 256;
@@ -248,8 +248,7 @@ static void DeliverInput(SimDeviceId device, const uint8_t* bytes, uint32_t coun
 
 // Opens one side. Input and output devices take one handle at a time, as
 // most MIDI drivers do: a second open gets MMSYSERR_ALLOCATED.
-static MMRESULT OpenDevice(bool output, HANDLE* result, UINT id, DWORD_PTR callback, DWORD_PTR instance,
-                           DWORD flags)
+static MMRESULT OpenDevice(bool output, HANDLE* result, UINT id, DWORD_PTR callback, DWORD_PTR instance, DWORD flags)
 {
     SimDirection direction = output ? SimOut : SimIn;
     SimCall call = output ? SimMidiOutOpen : SimMidiInOpen;
@@ -301,8 +300,8 @@ static MMRESULT OpenDevice(bool output, HANDLE* result, UINT id, DWORD_PTR callb
     HANDLE failed = SimHasQuirk(SimQuirkFailedOpenWritesJunk) ? reinterpret_cast<HANDLE>(SimJunkHandle) : nullptr;
     if (result != nullptr)
         *result = code == 0 ? reinterpret_cast<HANDLE>(static_cast<uintptr_t>(opened.value)) : failed;
-    SimAppend(kind, found ? device.id : 0, static_cast<int32_t>(id), 0, -1, static_cast<int32_t>(code),
-              callbackType, nullptr, 0);
+    SimAppend(kind, found ? device.id : 0, static_cast<int32_t>(id), 0, -1, static_cast<int32_t>(code), callbackType,
+              nullptr, 0);
     if (code == 0) {
         if (!output)
             SimEnsureConsumer(SimWinmm, DeliverInput);
@@ -323,8 +322,7 @@ MMRESULT WINAPI midiOutOpen(LPHMIDIOUT handle, UINT id, DWORD_PTR callback, DWOR
 
 // The common frame of the calls on an open handle: find it, apply injected
 // failures, log. `act` runs with both locks held and returns the result.
-template <typename Act>
-static MMRESULT OnHandle(bool output, HANDLE value, SimCall call, SimRecordKind kind, Act act)
+template <typename Act> static MMRESULT OnHandle(bool output, HANDLE value, SimCall call, SimRecordKind kind, Act act)
 {
     EnterCriticalSection(&DeliveryLock);
     EnterCriticalSection(&StateLock);
@@ -446,8 +444,8 @@ MMRESULT WINAPI midiOutGetID(HMIDIOUT handle, LPUINT id)
 
 // Bytes sent to an output are logged in the calling thread: the program's
 // UI thread or, for midiOutShortMsg from a callback, the delivery thread.
-static MMRESULT SendToOutput(HMIDIOUT value, SimCall call, SimRecordKind kind, const uint8_t* bytes,
-                             uint32_t count, uint32_t arg)
+static MMRESULT SendToOutput(HMIDIOUT value, SimCall call, SimRecordKind kind, const uint8_t* bytes, uint32_t count,
+                             uint32_t arg)
 {
     EnterCriticalSection(&StateLock);
     MidiHandle* handle = FindHandle(reinterpret_cast<uintptr_t>(value), true);
@@ -467,8 +465,7 @@ MMRESULT WINAPI midiOutShortMsg(HMIDIOUT handle, DWORD message)
 {
     uint8_t bytes[3];
     PackedBytes(message, bytes);
-    return SendToOutput(handle, SimMidiOutShortMsg, SimRecMidiOutShortMsg, bytes, ShortMessageLength(message),
-                        message);
+    return SendToOutput(handle, SimMidiOutShortMsg, SimRecMidiOutShortMsg, bytes, ShortMessageLength(message), message);
 }
 
 MMRESULT WINAPI midiOutPrepareHeader(HMIDIOUT, LPMIDIHDR header, UINT size)

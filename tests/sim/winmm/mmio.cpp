@@ -9,7 +9,7 @@
 #include <cstring>
 
 struct MmioFile {
-    HANDLE file;       // DOS file, or INVALID_HANDLE_VALUE for memory
+    HANDLE file;  // DOS file, or INVALID_HANDLE_VALUE for memory
     char* memory;
     LONG memorySize;
     LONG position;
@@ -52,8 +52,9 @@ HMMIO WINAPI mmioOpenW(LPWSTR name, LPMMIOINFO info, DWORD flags)
     if (flags & MMIO_EXIST)
         return reinterpret_cast<HMMIO>(static_cast<uintptr_t>(GetFileAttributesW(name) != INVALID_FILE_ATTRIBUTES));
     DWORD mode = flags & MMIO_RWMODE;
-    DWORD access = mode == MMIO_WRITE ? GENERIC_WRITE : mode == MMIO_READWRITE ? GENERIC_READ | GENERIC_WRITE
-                                                                              : GENERIC_READ;
+    DWORD access = mode == MMIO_WRITE       ? GENERIC_WRITE
+                   : mode == MMIO_READWRITE ? GENERIC_READ | GENERIC_WRITE
+                                            : GENERIC_READ;
     HANDLE handle = CreateFileW(name, access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                 (flags & MMIO_CREATE) ? CREATE_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE)

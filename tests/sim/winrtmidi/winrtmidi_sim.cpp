@@ -132,8 +132,8 @@ extern "C" WinRtMidiPortWatcherPtr __cdecl winrt_get_portwatcher(WinRtMidiPtr ha
         if (SimTakeFailure(call, 0) == 0 && LiveLibrary(handle))
             watcher = &Watchers[type];
     }
-    SimAppend(SimRecWinRtGetPortWatcher, 0, -1, 0, -1, watcher != nullptr ? 1 : 0, static_cast<uint32_t>(type),
-              nullptr, 0);
+    SimAppend(SimRecWinRtGetPortWatcher, 0, -1, 0, -1, watcher != nullptr ? 1 : 0, static_cast<uint32_t>(type), nullptr,
+              0);
     return watcher;
 }
 
@@ -173,10 +173,8 @@ static WinRtMidiResult OpenPort(SimDirection direction, WinRtMidiPtr handle, uin
                                 WinRtMidiInCallbackFn callback, void** result)
 {
     SimDeviceRaw device = {};
-    bool found = index < SimMaxDevices &&
-                 SimDeviceAtIndex(SimLibrary, direction, static_cast<int32_t>(index), &device);
-    int32_t code = SimTakeFailure(direction == SimIn ? SimWinRtOpenInPort : SimWinRtOpenOutPort,
-                                  found ? device.id : 0);
+    bool found = index < SimMaxDevices && SimDeviceAtIndex(SimLibrary, direction, static_cast<int32_t>(index), &device);
+    int32_t code = SimTakeFailure(direction == SimIn ? SimWinRtOpenInPort : SimWinRtOpenOutPort, found ? device.id : 0);
     if (code == 0 && !LiveLibrary(handle))
         code = ResultFailed;
     if (code == 0 && (result == nullptr || (direction == SimIn && callback == nullptr)))
