@@ -22,24 +22,8 @@ namespace {
 // every settings file these tests write.
 const uint32_t KeyForNote60 = 'C';
 
-class DeviceChoiceTest : public testing::Test {
+class DeviceChoiceTest : public RunFolderTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(SimStartSession());
-        ASSERT_TRUE(StartInputHook());
-    }
-    void TearDown() override
-    {
-        EndRun(&run);
-        if (!folder.empty())
-            SimRemoveRunFolder(folder);
-    }
-    void Prepare(bool withLibrary, const wchar_t* missingExport = nullptr)
-    {
-        folder = SimPrepareRunFolder(withLibrary, missingExport);
-        ASSERT_FALSE(folder.empty());
-    }
     void WriteSettings(const std::string& text) { ASSERT_TRUE(WriteFileBytes(JoinPath(folder, L"Virel.dat"), text)); }
     HWND Launch(DWORD timeoutMs = StepTimeoutMs)
     {
@@ -102,8 +86,6 @@ protected:
         EXPECT_EQ(0u, code);
         ASSERT_TRUE(ReadFileBytes(JoinPath(folder, L"Virel.dat"), bytes));
     }
-    std::wstring folder;
-    VirelRun run;
 };
 
 std::string Line(const std::string& text, int number)

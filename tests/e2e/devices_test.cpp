@@ -19,24 +19,8 @@
 // Note 60 is mapped to 'C' and Control Change 64 to Shift by the factory mapping.
 const uint32_t KeyForNote60 = 'C';
 
-class DevicesTest : public testing::Test {
+class DevicesTest : public RunFolderTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(SimStartSession());
-        ASSERT_TRUE(StartInputHook());
-    }
-    void TearDown() override
-    {
-        EndRun(&run);
-        if (!folder.empty())
-            SimRemoveRunFolder(folder);
-    }
-    void Prepare(bool withLibrary)
-    {
-        folder = SimPrepareRunFolder(withLibrary);
-        ASSERT_FALSE(folder.empty());
-    }
     // Starts Virel.exe in the folder and closes its settings dialog, so that
     // synthesised keys do not reach the dialog's buttons.
     void Start()
@@ -70,8 +54,6 @@ protected:
         ASSERT_TRUE(SimWaitDelivered(StepTimeoutMs));
     }
     bool Exit(DWORD* code) { return ChooseTrayExit(run.mainWindow, StepTimeoutMs) && WaitForRunExit(run, code); }
-    std::wstring folder;
-    VirelRun run;
 };
 
 TEST_F(DevicesTest, MidiFromTheDevicePressesAndReleasesKeys)

@@ -72,6 +72,18 @@ protected:
                                          &result))
             << "the tray menu's key settings with a dialog open did not return";
     }
+    // Starts Virel.exe and opens the key change dialog over its settings dialog.
+    void StartWithTheKeyChangeDialog(HWND* settings, HWND* keyChange)
+    {
+        ASSERT_TRUE(LaunchVirel(JoinPath(folder, L"Virel.exe"), folder, &run));
+        *settings = WaitForSettings();
+        ASSERT_NE(nullptr, *settings);
+        ASSERT_TRUE(PostButtonCommand(*settings, IDC_CHANGE_KEY));
+        WindowQuery query = RunWindowQuery(run, L"#32770", KeyChangeCaption);
+        query.owner = *settings;
+        *keyChange = WaitForTopWindow(query, StepTimeoutMs);
+        ASSERT_NE(nullptr, *keyChange);
+    }
     // The settings dialog, still open and alone, is found by the tray and
     // ended by its own close box.
     void ExpectOneDialogThenClose(HWND settings)
@@ -95,14 +107,10 @@ protected:
 
 TEST_F(DialogCloseTest, ACloseRequestUnderTheKeyChangeDialogLeavesTheSettingsDialogReachable)
 {
-    ASSERT_TRUE(LaunchVirel(JoinPath(folder, L"Virel.exe"), folder, &run));
-    HWND settings = WaitForSettings();
-    ASSERT_NE(nullptr, settings);
-    ASSERT_TRUE(PostButtonCommand(settings, IDC_CHANGE_KEY));
-    WindowQuery query = RunWindowQuery(run, L"#32770", KeyChangeCaption);
-    query.owner = settings;
-    HWND keyChange = WaitForTopWindow(query, StepTimeoutMs);
-    ASSERT_NE(nullptr, keyChange);
+    HWND settings = nullptr;
+    HWND keyChange = nullptr;
+    StartWithTheKeyChangeDialog(&settings, &keyChange);
+    ASSERT_FALSE(HasFatalFailure());
 
     // The taskbar's "close window" and another program's WM_CLOSE, then the
     // key change dialog's own close box: the thread takes them in this order.
@@ -132,14 +140,10 @@ TEST_F(DialogCloseTest, ACloseRequestUnderTheKeyChangeDialogLeavesTheSettingsDia
 TEST_F(DialogCloseTest, StrayCommandsActNowhereAndTheTrayStillOpensTheDialogOnce)
 {
     ASSERT_TRUE(StartInputHook());
-    ASSERT_TRUE(LaunchVirel(JoinPath(folder, L"Virel.exe"), folder, &run));
-    HWND settings = WaitForSettings();
-    ASSERT_NE(nullptr, settings);
-    ASSERT_TRUE(PostButtonCommand(settings, IDC_CHANGE_KEY));
-    WindowQuery query = RunWindowQuery(run, L"#32770", KeyChangeCaption);
-    query.owner = settings;
-    HWND keyChange = WaitForTopWindow(query, StepTimeoutMs);
-    ASSERT_NE(nullptr, keyChange);
+    HWND settings = nullptr;
+    HWND keyChange = nullptr;
+    StartWithTheKeyChangeDialog(&settings, &keyChange);
+    ASSERT_FALSE(HasFatalFailure());
 
     // To the settings dialog under the key change dialog: each of its own
     // commands and those of the dialog over it; to the key change dialog:

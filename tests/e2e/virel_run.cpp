@@ -3,6 +3,9 @@
 
 #include <cstdio>
 
+#include "tests/bench/input_hook.h"
+#include "tests/bench/sim_control.h"
+
 const wchar_t* const ProgramCaption = L"Virel v2.2";
 const wchar_t* const SettingsCaption = L"Virel の設定";
 const wchar_t* const DeviceErrorText =
@@ -63,4 +66,23 @@ void EndRun(VirelRun* run)
 {
     EndProcess(&run->process);
     run->mainWindow = nullptr;
+}
+
+void RunFolderTest::SetUp()
+{
+    ASSERT_TRUE(SimStartSession());
+    ASSERT_TRUE(StartInputHook());
+}
+
+void RunFolderTest::TearDown()
+{
+    EndRun(&run);
+    if (!folder.empty())
+        SimRemoveRunFolder(folder);
+}
+
+void RunFolderTest::Prepare(bool withLibrary, const wchar_t* missingExport)
+{
+    folder = SimPrepareRunFolder(withLibrary, missingExport);
+    ASSERT_FALSE(folder.empty());
 }

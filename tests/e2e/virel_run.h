@@ -3,6 +3,8 @@
 // hidden main window, and the windows it shows on the way.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <windows.h>
 
 #include <string>
@@ -41,3 +43,16 @@ bool CloseSettingsDialog(const VirelRun& run, DWORD timeoutMs = StepTimeoutMs);
 bool WaitForRunExit(const VirelRun& run, DWORD* exitCode, DWORD timeoutMs = StepTimeoutMs);
 // Ends the process if it still runs and forgets it (the folder stays).
 void EndRun(VirelRun* run);
+
+// The frame of the tests that run Virel.exe from a folder of the simulators
+// (SimPrepareRunFolder): a fresh simulator session and input hook, and the
+// run and its folder ended and removed afterwards.
+class RunFolderTest : public testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // The folder, with WinRTMidi.dll when withLibrary (lacking missingExport when given).
+    void Prepare(bool withLibrary, const wchar_t* missingExport = nullptr);
+    std::wstring folder;
+    VirelRun run;
+};
