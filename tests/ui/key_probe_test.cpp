@@ -31,6 +31,13 @@ struct PopupSeen {
     bool ownerEnabled = true;
 };
 
+bool OwnsTheForeground()
+{
+    DWORD processId = 0;
+    GetWindowThreadProcessId(GetForegroundWindow(), &processId);
+    return processId == GetCurrentProcessId();
+}
+
 // Waits for the popup that owner shows, reads it, runs `whileUp` while it is
 // up, and ends it by its timer.
 PopupSeen WatchPopup(HWND owner, const std::function<void(HWND popup)>& whileUp = nullptr)
@@ -43,8 +50,16 @@ PopupSeen WatchPopup(HWND owner, const std::function<void(HWND popup)>& whileUp 
         seen.style = static_cast<DWORD>(GetWindowLongW(popup, GWL_STYLE));
         seen.textStyle = static_cast<DWORD>(GetWindowLongW(text, GWL_STYLE));
         seen.ownerEnabled = IsWindowEnabled(owner) != FALSE;
-        if (whileUp)
+        if (whileUp) {
+            // A user's key goes to the active window, which the popup is once
+            // it shows. Should a window of another process (Wine's tray window,
+            // say) hold the activation, a key sent then reaches it and the
+            // probe rightly finds nothing: the popup is made active first.
+            if (!OwnsTheForeground())
+                SetForegroundWindow(popup);
+            EXPECT_TRUE(WaitUntil(OwnsTheForeground)) << "the popup's thread never got the keyboard";
             whileUp(popup);
+        }
     });
     return seen;
 }
