@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 
 #include "app/main_window.h"
@@ -31,11 +32,24 @@ struct PopupSeen {
     bool ownerEnabled = true;
 };
 
-bool OwnsTheForeground()
+// Holds a key during the popup as the probe will read it: down in the program
+// thread's key state once that thread has taken its input. Wine's X11 driver,
+// on a virtual display where no key is ever down, may bring its key state
+// into line with the X server's as the popup comes up (see DEVELOPERS.md); a
+// key dropped so was never released by the test and is held again, a few
+// times at most, and each time is said.
+void HoldKeyForTheProbe(BYTE key)
 {
-    DWORD processId = 0;
-    GetWindowThreadProcessId(GetForegroundWindow(), &processId);
-    return processId == GetCurrentProcessId();
+    for (int attempt = 0; attempt < 3; attempt++) {
+        HoldKey(key);
+        EXPECT_TRUE(SyncInput());
+        bool down = false;
+        EXPECT_TRUE(OnProgramThread([&] { down = (GetKeyState(key) & 0x8000) != 0; }));
+        if (down)
+            return;
+        printf("key probe test: key 0x%02X was not down in the program's key state; held again\n", key);
+    }
+    ADD_FAILURE() << "key " << static_cast<int>(key) << " never came down in the program's key state";
 }
 
 // Waits for the popup that owner shows, reads it, runs `whileUp` while it is
@@ -50,16 +64,8 @@ PopupSeen WatchPopup(HWND owner, const std::function<void(HWND popup)>& whileUp 
         seen.style = static_cast<DWORD>(GetWindowLongW(popup, GWL_STYLE));
         seen.textStyle = static_cast<DWORD>(GetWindowLongW(text, GWL_STYLE));
         seen.ownerEnabled = IsWindowEnabled(owner) != FALSE;
-        if (whileUp) {
-            // A user's key goes to the active window, which the popup is once
-            // it shows. Should a window of another process (Wine's tray window,
-            // say) hold the activation, a key sent then reaches it and the
-            // probe rightly finds nothing: the popup is made active first.
-            if (!OwnsTheForeground())
-                SetForegroundWindow(popup);
-            EXPECT_TRUE(WaitUntil(OwnsTheForeground)) << "the popup's thread never got the keyboard";
+        if (whileUp)
             whileUp(popup);
-        }
     });
     return seen;
 }
@@ -124,7 +130,7 @@ ProbeResult RunProbe(const std::function<void(HWND popup)>& duringPopup,
 
 TEST_F(KeyProbe, TakesTheKeyHeldThroughThePopup)
 {
-    ProbeResult result = RunProbe([](HWND) { HoldKey('B'); });
+    ProbeResult result = RunProbe([](HWND) { HoldKeyForTheProbe('B'); });
     ReleaseKey('B');
     ExpectPopup(result.first, Running);
     EXPECT_FALSE(result.second.held.found);
@@ -145,7 +151,7 @@ TEST_F(KeyProbe, IgnoresAKeyHeldSinceBeforeTheProbe)
 {
     // Down after '6' moves the key combo box from 16 to 17: then the program
     // has seen '6' go down before the probe starts.
-    ProbeResult result = RunProbe([](HWND) { HoldKey('C'); },
+    ProbeResult result = RunProbe([](HWND) { HoldKeyForTheProbe('C'); },
                                   [](HWND dialog) {
                                       HoldKey('6');
                                       PressKey(VK_DOWN);
