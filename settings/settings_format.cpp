@@ -41,15 +41,27 @@ static int ReadLinePiece(LineSource* source, char* line)
             break;
         }
     }
+    // A carriage return that fills the piece still belongs to the line end
+    // that follows it (the buffer has room for that one more byte).
+    if (count == SettingsLinePieceBytes && line[count - 1] == '\r' && source->position < source->size &&
+        source->bytes[source->position] == '\n') {
+        line[count++] = '\n';
+        ++source->position;
+    }
     line[count] = '\0';
     return 1;
 }
 
-// Device lines lose their first line feed; a carriage return before it stays.
+// Device lines lose their line end: the first line feed, and a carriage
+// return right before it, so that a file saved with Windows line ends (an
+// editor's CR LF) reads as the same file with line feeds.
 static void CutLineFeed(char* line)
 {
     char* feed = strchr(line, '\n');
     if (feed) {
+        if (feed > line && feed[-1] == '\r') {
+            --feed;
+        }
         *feed = '\0';
     }
 }
@@ -181,6 +193,14 @@ static size_t NameLineLength(const char* name)
     return length;
 }
 
+// The length of the name as the reader will see it: a carriage return at
+// its end goes with the line feed after it.
+static size_t SeenLineLength(const char* name)
+{
+    size_t length = NameLineLength(name);
+    return length > 0 && name[length - 1] == '\r' ? length - 1 : length;
+}
+
 static void AppendName(TextSink* sink, const char* name)
 {
     if (name) {
@@ -216,19 +236,29 @@ size_t WriteSettingsText(const char* inName, const char* outName, const MappingE
     // starts its entries with, and files written so are read that way: every
     // entry after it would slip by a line. Such an output is left out and
     // reads back as none, so that the mapping reads back exactly.
-    if (outName && !IsIndexLine(outName, NameLineLength(outName))) {
+    bool outLine = outName && SeenLineLength(outName) > 0 && !IsIndexLine(outName, SeenLineLength(outName));
+    if (outLine) {
         AppendName(&sink, outName);
     }
+    bool entries = false;
     for (int32_t index = 0; index < MessageCount; ++index) {
         if (table[index].key == 0 && table[index].polarity == 0) {
             continue;
         }
+        entries = true;
         AppendLineFeed(&sink);
         AppendNumber(&sink, index);
         AppendLineFeed(&sink);
         AppendNumber(&sink, table[index].polarity);
         AppendLineFeed(&sink);
         AppendNumber(&sink, table[index].key);
+    }
+    // An empty line 2 that nothing follows would leave the file ending right
+    // after line 1's line feed, which reads as no line 2 at all: the first
+    // output device, thru on. One more line feed keeps line 2 there, empty:
+    // no output.
+    if (!outLine && !entries) {
+        AppendLineFeed(&sink);
     }
     return sink.overflow ? 0 : sink.length;
 }

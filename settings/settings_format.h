@@ -38,7 +38,8 @@ typedef int32_t (*FindDeviceFn)(void* context, int32_t list, const char* name);
 
 // Reads the bytes of a settings file. The content is filled completely: the
 // entries the file does not name are {0, 0}. A NUL byte ends the text of its
-// line, as it would any 8-bit string; the rest of that line is passed over.
+// line, as it would any 8-bit string; the rest of that line is passed over. A
+// carriage return right before a line feed is part of the line end.
 void ReadSettingsText(const unsigned char* bytes, size_t size, FindDeviceFn findDevice, void* context,
                       SettingsContent* content);
 
@@ -55,7 +56,8 @@ const size_t SettingsTextCapacity =
 // Builds the bytes of a settings file into `text` (no terminator added) and
 // returns their count, or 0 when `capacity` is too small (a file always holds
 // at least line 1's line feed). `inName` and `outName` may be null: an empty
-// line 1, no line 2. A name is written up to its first line feed and at most
+// line 1; an empty line 2, no output (with no entry after it, the file ends
+// in that line's own line feed, so that line 2 reads back as there and empty). A name is written up to its first line feed and at most
 // SettingsNameBytes bytes; an output name whose line would be 1 to 3 digits,
 // which the reader takes for an index line, is not written at all (line 2 is
 // then empty, and the output reads back as none). Numbers in -99..999 take at

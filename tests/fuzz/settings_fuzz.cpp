@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "settings/settings_format.h"
 
@@ -36,22 +37,32 @@ static int32_t FindDevice(void*, int32_t list, const char* name)
     return 0;
 }
 
-static bool HasEntries(const SettingsContent& content)
-{
-    for (int i = 0; i < MessageCount; ++i) {
-        if (content.table[i].key != 0 || content.table[i].polarity != 0) {
-            return true;
-        }
-    }
-    return false;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     SettingsContent first;
     ReadSettingsText(data, size, FindDevice, nullptr, &first);
     Check(first.inDeviceIndex >= 0 && first.inDeviceIndex < InputCount);
     Check(first.outDeviceIndex >= -1 && first.outDeviceIndex < OutputCount);
+
+    // The same file with CR LF line ends (one saved by a Windows editor)
+    // reads exactly as it does with line feeds.
+    if (memchr(data, '\r', size) == nullptr) {
+        std::vector<unsigned char> crLf;
+        for (size_t i = 0; i < size; ++i) {
+            if (data[i] == '\n') {
+                crLf.push_back('\r');
+            }
+            crLf.push_back(data[i]);
+        }
+        SettingsContent windows;
+        ReadSettingsText(crLf.data(), crLf.size(), FindDevice, nullptr, &windows);
+        Check(windows.inDeviceIndex == first.inDeviceIndex);
+        Check(windows.outDeviceIndex == first.outDeviceIndex);
+        for (int i = 0; i < MessageCount; ++i) {
+            Check(windows.table[i].key == first.table[i].key);
+            Check(windows.table[i].polarity == first.table[i].polarity);
+        }
+    }
 
     // The output the reader found, and outputs the user could have chosen whose
     // names no device of the list has, the first three going on line 2 as 1 to
@@ -69,10 +80,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         } else {
             outName = chosen[round];
             expected = round == 3 ? 0 : -1;  // "1234" is a name, not found: the first device
-        }
-        // A none with nothing after it leaves no line 2 at all: the first device.
-        if (expected == -1 && !HasEntries(first)) {
-            expected = 0;
         }
 
         // Exactly the advertised room, on the heap so that a write past it is seen.

@@ -90,9 +90,16 @@ std::vector<ReadCase> ReadCases()
         {"LineTwoFourDigitsNotFound", "Keys B\n9999\n12\n1\n65", 1, 0, {{12, 65, 1}}},
         {"LineTwoFourDigitsFound", "Keys B\n1234\n12\n1\n65", 1, 2, {{12, 65, 1}}},
         {"LineTwoDigitsAndLetter", "Keys B\n12a\n12\n1\n65", 1, 0, {{12, 65, 1}}},
-        {"CrLfNamesKeepCarriageReturn", "Keys B\r\nThru B\r\n64\r\n1\r\n16\r\n", 0, 0, {{64, 16, 1}}},
-        // "12\r" is three characters, not all digits: a name, and the entries slip a line.
-        {"CrLfTwoDigitLineTwoIsName", "Keys B\r\n12\r\n1\r\n65\r\n", 0, 0, {{1, 0, 65}}},
+        // A carriage return before a line feed is part of the line end: a file
+        // saved by a Windows editor reads as the same file with line feeds.
+        {"CrLfNamesFound", "Keys B\r\nThru B\r\n64\r\n1\r\n16\r\n", 1, 1, {{64, 16, 1}}},
+        {"CrLfTwoDigitLineTwoIsIndexLine", "Keys B\r\n12\r\n1\r\n65\r\n", 1, 0, {{12, 65, 1}}},
+        {"CrLfEmptyLineTwoIsNone", "Keys B\r\n\r\n64\r\n1\r\n16", 1, -1, {{64, 16, 1}}},
+        // Only the one right before the line feed: others are the name's.
+        {"OtherCarriageReturnsStay", "Keys B\r\r\n\rThru B\n64\n1\n16", 0, 0, {{64, 16, 1}}},
+        {"CarriageReturnAtTheEndStays", "Keys B\r", 0, 0, {}},
+        // A carriage return that ends a full piece of 254 bytes goes with the line feed after it.
+        {"CrLfAfterA253ByteName", Repeat('n', 253) + "\r\nThru A\r\n64\r\n1\r\n16", 3, 0, {{64, 16, 1}}},
         {"IndexAbove255Skipped", "Keys A\n\n300\n1\n65\n64\n0\n16", 0, -1, {{64, 16, 0}}},
         {"IndexMinusOneSkipped", "Keys A\n\n-1\n1\n65\n64\n0\n16", 0, -1, {{64, 16, 0}}},
         {"Index256Skipped", "Keys A\n\n256\n1\n65\n255\n1\n2", 0, -1, {{255, 2, 1}}},
@@ -165,11 +172,36 @@ TEST_P(ReadFixture, ReadsDevicesAndTable)
 INSTANTIATE_TEST_SUITE_P(Files, ReadFixture, testing::ValuesIn(ReadCases()),
                          [](const testing::TestParamInfo<ReadCase>& info) { return info.param.name; });
 
-TEST(SettingsRead, NamesReachTheLookupAsTheFileHoldsThem)
+// Every file of the table above, its line feeds turned into CR LF, reads
+// exactly as it does with line feeds.
+TEST(SettingsRead, CrLfFilesReadAsTheirLineFeedCopies)
+{
+    for (const ReadCase& c : ReadCases()) {
+        if (c.bytes.find('\r') != std::string::npos) {
+            continue;
+        }
+        SCOPED_TRACE(c.name);
+        std::string crLf;
+        for (char byte : c.bytes) {
+            crLf += byte == '\n' ? std::string("\r\n") : std::string(1, byte);
+        }
+        DeviceLists lists = StandardLists();
+        SettingsContent withLf = Read(c.bytes, &lists);
+        SettingsContent withCrLf = Read(crLf, &lists);
+        EXPECT_EQ(withLf.inDeviceIndex, withCrLf.inDeviceIndex);
+        EXPECT_EQ(withLf.outDeviceIndex, withCrLf.outDeviceIndex);
+        for (int i = 0; i < MessageCount; ++i) {
+            EXPECT_EQ(withLf.table[i].key, withCrLf.table[i].key) << "key of entry " << i;
+            EXPECT_EQ(withLf.table[i].polarity, withCrLf.table[i].polarity) << "polarity of entry " << i;
+        }
+    }
+}
+
+TEST(SettingsRead, NamesReachTheLookupWithoutTheirLineEnds)
 {
     DeviceLists lists = StandardLists();
-    Read("Keys B\r\nThru\r\n64\n1\n16", &lists);
-    EXPECT_EQ(std::vector<std::string>{"Keys B\r"}, lists.askedIn);
+    Read("Keys B\r\nThru\r\r\n64\n1\n16", &lists);
+    EXPECT_EQ(std::vector<std::string>{"Keys B"}, lists.askedIn);
     EXPECT_EQ(std::vector<std::string>{"Thru\r"}, lists.askedOut);
 
     // An absent line is not looked up; an empty line 1 is; an index line or an
@@ -245,13 +277,16 @@ TEST(SettingsWrite, EntriesInUseOnlyAscending)
     EXPECT_EQ("In\nOut\n0\n0\n7\n3\n-1\n-5\n255\n1\n0", Write("In", "Out", table));
 }
 
+// With no entry, an empty line 2 keeps its own line feed: a file that ended
+// after line 1's would read as no line 2 at all, the first output device.
 TEST(SettingsWrite, EmptyTableEndsWithLineTwo)
 {
     MappingEntry table[MessageCount] = {};
     EXPECT_EQ("In\nOut", Write("In", "Out", table));
-    EXPECT_EQ("In\n", Write("In", nullptr, table));
-    EXPECT_EQ("In\n", Write("In", "", table));
-    EXPECT_EQ("\n", Write(nullptr, nullptr, table));
+    EXPECT_EQ("In\n\n", Write("In", nullptr, table));
+    EXPECT_EQ("In\n\n", Write("In", "", table));
+    EXPECT_EQ("In\n\n", Write("In", "12", table)) << "an output line that would read as an index";
+    EXPECT_EQ("\n\n", Write(nullptr, nullptr, table));
 }
 
 TEST(SettingsWrite, NumbersOutsideThreeCharactersWrittenInFull)
@@ -364,8 +399,9 @@ TEST(SettingsRoundTrip, OutputNone)
 {
     DeviceLists lists = StandardLists();
     MappingEntry table[MessageCount] = {};
-    // With no entry the file ends after line 1: the output comes back as the first device.
-    EXPECT_EQ(0, Read(Write("Keys B", nullptr, table), &lists).outDeviceIndex);
+    // With no entry as with some, none comes back as none.
+    EXPECT_EQ(-1, Read(Write("Keys B", nullptr, table), &lists).outDeviceIndex);
+    EXPECT_EQ(1, Read(Write("Keys B", nullptr, table), &lists).inDeviceIndex);
     table[64] = {16, 0};
     EXPECT_EQ(-1, Read(Write("Keys B", nullptr, table), &lists).outDeviceIndex);
 }
@@ -381,7 +417,7 @@ TEST(SettingsRoundTrip, OutputNamedWithOneToThreeDigitsLosesOnlyTheOutput)
         bool kept;
     } cases[] = {
         {"1", false},   {"12", false}, {"123", false}, {"007", false}, {"12\nThru", false},
-        {"1234", true}, {"12a", true}, {"12\r", true}, {" 12", true},  {"-12", true},
+        {"1234", true}, {"12a", true}, {"12\r", false}, {" 12", true},  {"-12", true},
     };
     MappingEntry table[MessageCount] = {};
     table[0] = {7, 1};
@@ -405,9 +441,9 @@ TEST(SettingsRoundTrip, OutputNamedWithOneToThreeDigitsLosesOnlyTheOutput)
             EXPECT_EQ(table[i].polarity, content.table[i].polarity) << i;
         }
     }
-    // Without entries the file then ends after line 1, as for an output of none.
+    // Without entries line 2 is then written empty, as for an output of none.
     MappingEntry empty[MessageCount] = {};
-    EXPECT_EQ("Keys\n", Write("Keys", "123", empty));
+    EXPECT_EQ("Keys\n\n", Write("Keys", "123", empty));
 }
 
 }  // namespace
