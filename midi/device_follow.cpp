@@ -4,7 +4,8 @@
 // compared with the device it was opened at: a port the settings dialog or
 // the message probe opened for trial follows its device without being
 // committed, and only a committed port that moved takes the committed index
-// with it.
+// with it. Then, unless a device is on trial, the chosen device is taken
+// again wherever it is listed: it may have come back, or moved.
 #include "midi/device_follow.h"
 
 #include "midi/device_choice.h"
@@ -40,37 +41,106 @@ static bool WinmmOutputInPlace(int32_t openedAt, int32_t* now)
     return midiOutGetDevCapsW(identifier, &caps, sizeof caps) == MMSYSERR_NOERROR;
 }
 
+// The held input follows its device. Returns where it is held now, -1 when
+// it could not be reopened.
+static int32_t FollowHeldInput(int32_t openedAt, DeviceChangeOutcome* outcome)
+{
+    bool committed = openedAt == InDeviceIndex;
+    int32_t target = openedAt;
+    if (WinRtInPort == nullptr && WinmmInputInPlace(openedAt, &target))
+        return openedAt;
+    outcome->inputSettled = true;
+    if (!OpenMidiInput(target))
+        return -1;
+    if (committed)
+        CommitFollowedInput(target);
+    return target;
+}
+
+// The chosen input, when it is listed elsewhere than the port held: a
+// failed opening goes back quietly to the port held before.
+static int32_t TakeChosenInput(int32_t heldAt, DeviceChangeOutcome* outcome)
+{
+    int32_t committed = InDeviceIndex;
+    int32_t chosen = ReturnToChosenInput();
+    if (chosen < 0 || chosen == heldAt)
+        return heldAt;
+    outcome->inputSettled = true;
+    if (OpenMidiInput(chosen))
+        return chosen;
+    CommitFollowedInput(committed);
+    if (heldAt >= 0 && !OpenMidiInput(heldAt))
+        return -1;
+    return heldAt;
+}
+
 static void SettleInput(DeviceChangeOutcome* outcome)
 {
     int32_t openedAt = OpenInputDevice();
     if (openedAt < 0) {
-        if (MidiInputCount() == 0)
+        if (ListedDeviceCount(DeviceInputList) == 0)
             return;
-        // A device was plugged in: try the committed one, then the first, quietly.
-        if (!OpenMidiInput(InDeviceIndex)) {
-            InDeviceIndex = 0;
-            OpenMidiInput(0);
-        }
+        // A device was plugged in: try the chosen one, then the committed
+        // one, then the first, quietly.
         outcome->inputSettled = true;
-        return;
-    }
-
-    bool committed = openedAt == InDeviceIndex;
-    int32_t target = openedAt;
-    if (WinRtInPort == nullptr && WinmmInputInPlace(openedAt, &target))
-        return;
-
-    if (OpenMidiInput(target)) {
-        if (committed)
-            InDeviceIndex = target;
-    } else {
-        // Reset before anyone is told: the box that reports it runs a
-        // message loop in which the user may open and commit another input.
-        InDeviceIndex = 0;
+        if (TakeChosenInput(-1, outcome) >= 0 || OpenMidiInput(InDeviceIndex))
+            return;
+        CommitFollowedInput(0);
         OpenMidiInput(0);
-        outcome->inputFailed = true;
+        return;
     }
-    outcome->inputSettled = true;
+
+    int32_t heldAt = FollowHeldInput(openedAt, outcome);
+    if (!InputOnTrial())
+        heldAt = TakeChosenInput(heldAt, outcome);
+    if (heldAt >= 0)
+        return;
+    // The device held went away: a trial one gives way to the chosen or the
+    // committed device, and failing that, like a committed one, to the first
+    // device. Reset before anyone is told: the box that reports it runs a
+    // message loop in which the user may open and commit another input.
+    bool backOnCommitted = false;
+    if (InputOnTrial()) {
+        ReturnToChosenInput();
+        backOnCommitted = OpenMidiInput(InDeviceIndex) != 0;
+    }
+    if (!backOnCommitted) {
+        CommitFollowedInput(0);
+        OpenMidiInput(0);
+    }
+    outcome->inputFailed = true;
+}
+
+static int32_t FollowHeldOutput(int32_t keptInput, int32_t openedAt, DeviceChangeOutcome* outcome)
+{
+    bool committed = openedAt == OutDeviceIndex;
+    int32_t target = openedAt;
+    if (WinRtOutPort.load() == nullptr && WinmmOutputInPlace(openedAt, &target))
+        return openedAt;
+    outcome->outputSettled = true;
+    if (OpenMidiOutput(keptInput, target)) {
+        if (committed)
+            CommitFollowedOutput(target);
+        return target;
+    }
+    if (committed)
+        CommitFollowedOutput(-1);
+    OpenMidiOutput(keptInput, -1);
+    return -1;
+}
+
+static void TakeChosenOutput(int32_t keptInput, int32_t heldAt, DeviceChangeOutcome* outcome)
+{
+    int32_t committed = OutDeviceIndex;
+    int32_t chosen = ReturnToChosenOutput();
+    if (chosen < 0 || chosen == heldAt)
+        return;
+    outcome->outputSettled = true;
+    if (OpenMidiOutput(keptInput, chosen))
+        return;
+    CommitFollowedOutput(committed);
+    if (!OpenMidiOutput(keptInput, heldAt))
+        OpenMidiOutput(keptInput, -1);
 }
 
 // A failed output only turns thru off; nothing is shown.
@@ -78,31 +148,21 @@ static void SettleOutput(DeviceChangeOutcome* outcome)
 {
     int32_t keptInput = ShownInputDevice();
     int32_t openedAt = OpenOutputDevice();
+    int32_t heldAt = -1;
     if (openedAt < 0) {
-        if (MidiOutputCount() == 0)
+        if (ListedDeviceCount(DeviceOutputList) == 0)
             return;
         if (!OpenMidiOutput(keptInput, OutDeviceIndex)) {
-            OutDeviceIndex = -1;
+            CommitFollowedOutput(-1);
             OpenMidiOutput(keptInput, -1);
         }
         outcome->outputSettled = true;
-        return;
-    }
-
-    bool committed = openedAt == OutDeviceIndex;
-    int32_t target = openedAt;
-    if (WinRtOutPort.load() == nullptr && WinmmOutputInPlace(openedAt, &target))
-        return;
-
-    if (OpenMidiOutput(keptInput, target)) {
-        if (committed)
-            OutDeviceIndex = target;
+        heldAt = OpenOutputDevice();
     } else {
-        if (committed)
-            OutDeviceIndex = -1;
-        OpenMidiOutput(keptInput, -1);
+        heldAt = FollowHeldOutput(keptInput, openedAt, outcome);
     }
-    outcome->outputSettled = true;
+    if (!OutputOnTrial())
+        TakeChosenOutput(keptInput, heldAt, outcome);
 }
 
 DeviceChangeOutcome FollowDevicePositions()

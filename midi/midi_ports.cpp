@@ -122,23 +122,34 @@ static bool LibraryInputName(int32_t index, wchar_t* name, MMRESULT* code)
     return true;
 }
 
+// True when the back end in use lists no input at all: the library's own
+// ports bound its inputs (Bluetooth MIDI devices, for one, are listed there
+// and not by winmm). A library without a watcher lists nothing, which its
+// own error text tells.
+static bool NoInputListed(bool library)
+{
+    if (!library || winrt_watcher_get_port_count == nullptr)
+        return MidiInputCount() == 0;
+    WinRtMidiPortWatcherPtr watcher = winrt_get_portwatcher(WinRtMidiHandle, WinRtPortTypeIn);
+    return watcher != nullptr && LibraryPortCount(watcher) == 0;
+}
+
 int32_t OpenMidiInput(int32_t index)
 {
     CloseMidiInput();
     wchar_t name[StatusTextSize] = {};
     wchar_t outcome[StatusTextSize] = {};
-    UINT count = MidiInputCount();
-    if (count == 0) {
+    bool library = winrt_get_portwatcher != nullptr && winrt_watcher_get_port_name != nullptr;
+    if (NoInputListed(library)) {
         NoDeviceText(outcome);
         ShowStatus(nullptr, outcome);
         return 0;
     }
 
-    // The device's name, or the reason there is none. The winmm count bounds
-    // the index on both back ends.
+    // The device's name, or the reason there is none.
     MMRESULT code = MMSYSERR_NOERROR;
-    if (winrt_get_portwatcher != nullptr && winrt_watcher_get_port_name != nullptr) {
-        if (static_cast<uint32_t>(index) >= count)
+    if (library) {
+        if (winrt_watcher_get_port_count == nullptr && static_cast<uint32_t>(index) >= MidiInputCount())
             code = MMSYSERR_BADDEVICEID;
         else
             LibraryInputName(index, name, &code);

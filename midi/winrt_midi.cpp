@@ -96,11 +96,14 @@ bool WinRtPortsCanBeFreed()
     // the output's reopening of the input would open a library in port
     // beside the winmm input. An out port that cannot be freed would go on
     // receiving thru after "(なし)". Out ports come with in ports, whose
-    // callback is the only way thru reaches them.
+    // callback is the only way thru reaches them, and with the send that
+    // carries it: an out port nothing can send to would be a thru that
+    // opens fine and passes nothing.
     if (winrt_open_midi_in_port != nullptr && (winrt_free_midi_in_port == nullptr || winrt_get_portwatcher == nullptr))
         return false;
     if (winrt_open_midi_out_port != nullptr &&
-        (winrt_free_midi_out_port == nullptr || winrt_open_midi_in_port == nullptr))
+        (winrt_free_midi_out_port == nullptr || winrt_open_midi_in_port == nullptr ||
+         winrt_midi_out_port_send == nullptr))
         return false;
     return true;
 }

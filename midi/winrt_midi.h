@@ -35,7 +35,8 @@ void __cdecl WinRtMidiInCallback(WinRtMidiInPortPtr port, double timeStamp, cons
                                  uint32_t count);
 
 // True when every port the library's exports can open can also be freed,
-// and every in port is opened the one way the program opens it.
+// every in port is opened the one way the program opens it, and every out
+// port can be sent to.
 bool WinRtPortsCanBeFreed();
 
 // The back end choices of the ports module, made anew at every step.

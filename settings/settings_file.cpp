@@ -1,105 +1,45 @@
 // LoadSettings and SaveSettings: the file and device calls around the text
-// format of settings_format.cpp. Devices are stored by their 8-bit names, taken
-// from WinRTMidi.dll when it serves the device lists and from the winmm "A"
-// queries otherwise. A save goes to a temporary file in the same folder that
+// format of settings_format.cpp. Devices are stored by their 8-bit names
+// (midi/device_names.h): the device choice is read from the file and
+// written back to it. A save goes to a temporary file in the same folder that
 // then replaces "Virel.dat" in one step, so a failed save never leaves a
 // damaged or empty file behind.
 #include "settings/settings_file.h"
 
 #include <windows.h>
-#include <mmsystem.h>
 
 #include <cstdlib>
 #include <cstring>
 
 #include "mapping/message_table.h"
-#include "midi/midi_ports.h"
-#include "midi/winrt_midi.h"
+#include "midi/device_choice.h"
 #include "settings/settings_format.h"
 
 static const wchar_t SettingsFileName[] = L"Virel.dat";
 
 bool SettingsFileUnreadable = false;
 
-// The record sizes the "A" queries are called with.
-static_assert(sizeof(MIDIINCAPSA) == 44, "MIDIINCAPSA");
-static_assert(sizeof(MIDIOUTCAPSA) == 52, "MIDIOUTCAPSA");
+// The names the file gives for the two devices, and where they were found.
+struct NamedDevices {
+    char inName[SettingsLineBufferBytes];
+    char outName[SettingsLineBufferBytes];
+    bool hasIn;
+    bool hasOut;
+};
 
-// The library's watcher for a list, or null when it has none.
-static WinRtMidiPortWatcherPtr LibraryWatcher(int32_t list)
+// The lookup the reader calls for lines 1 and 2: the first device of that
+// name, or 0 when none bears it. The names themselves are kept for the
+// device choice, which holds on to them whether found or not.
+static int32_t FindDevice(void* context, int32_t list, const char* name)
 {
-    return winrt_get_portwatcher(WinRtMidiHandle, list == SettingsInputList ? WinRtPortTypeIn : WinRtPortTypeOut);
-}
-
-// szPname of winmm device `id`, terminated within its 32 bytes. Returns false
-// when the query fails.
-static bool WinmmDeviceName(int32_t list, UINT id, char* name)
-{
-    if (list == SettingsInputList) {
-        MIDIINCAPSA caps;
-        ZeroMemory(&caps, sizeof caps);
-        if (midiInGetDevCapsA(id, &caps, sizeof caps) != MMSYSERR_NOERROR) {
-            return false;
-        }
-        memcpy(name, caps.szPname, sizeof caps.szPname);
-    } else {
-        MIDIOUTCAPSA caps;
-        ZeroMemory(&caps, sizeof caps);
-        if (midiOutGetDevCapsA(id, &caps, sizeof caps) != MMSYSERR_NOERROR) {
-            return false;
-        }
-        memcpy(name, caps.szPname, sizeof caps.szPname);
-    }
-    name[MAXPNAMELEN - 1] = '\0';
-    return true;
-}
-
-// The lookup the reader calls for lines 1 and 2.
-static int32_t FindDevice(void*, int32_t list, const char* name)
-{
-    if (WinRtServesDeviceLists()) {
-        WinRtMidiPortWatcherPtr watcher = LibraryWatcher(list);
-        if (!watcher) {
-            return 0;
-        }
-        uint32_t count = LibraryPortCount(watcher);
-        for (uint32_t i = 0; i < count; ++i) {
-            const char* portName = winrt_watcher_get_port_name(watcher, i);
-            if (portName && strcmp(portName, name) == 0) {
-                return static_cast<int32_t>(i);
-            }
-        }
-        return 0;
-    }
-    UINT count = list == SettingsInputList ? MidiInputCount() : MidiOutputCount();
-    for (UINT i = 0; i < count; ++i) {
-        char deviceName[MAXPNAMELEN];
-        if (WinmmDeviceName(list, i, deviceName) && strcmp(deviceName, name) == 0) {
-            return static_cast<int32_t>(i);
-        }
-    }
-    return 0;
-}
-
-// The 8-bit name of device `index` into `name` (SettingsLineBufferBytes bytes),
-// cut to fit. Returns false when the device has no name to give.
-static bool DeviceName(int32_t list, int32_t index, char* name)
-{
-    if (WinRtServesDeviceLists()) {
-        WinRtMidiPortWatcherPtr watcher = LibraryWatcher(list);
-        if (!watcher || static_cast<uint32_t>(index) >= LibraryPortCount(watcher)) {
-            return false;
-        }
-        const char* portName = winrt_watcher_get_port_name(watcher, static_cast<uint32_t>(index));
-        if (!portName) {
-            return false;
-        }
-        size_t length = strnlen(portName, SettingsLineBufferBytes - 1);
-        memcpy(name, portName, length);
-        name[length] = '\0';
-        return true;
-    }
-    return WinmmDeviceName(list, static_cast<UINT>(index), name);
+    NamedDevices* named = static_cast<NamedDevices*>(context);
+    char* kept = list == SettingsInputList ? named->inName : named->outName;
+    size_t length = strnlen(name, SettingsLineBufferBytes - 1);
+    memcpy(kept, name, length);
+    kept[length] = '\0';
+    (list == SettingsInputList ? named->hasIn : named->hasOut) = true;
+    int32_t found = FindListedDevice(list == SettingsInputList ? DeviceInputList : DeviceOutputList, name, 0);
+    return found < 0 ? 0 : found;
 }
 
 enum ReadOutcome { FileRead, FileAbsent, FileUnreadable };
@@ -169,9 +109,11 @@ void LoadSettings()
         return;
     }
     SettingsContent content;
-    ReadSettingsText(bytes, size, FindDevice, nullptr, &content);
+    NamedDevices named = {};
+    ReadSettingsText(bytes, size, FindDevice, &named, &content);
     free(bytes);
-    SetCommittedDevices(content.inDeviceIndex, content.outDeviceIndex);
+    SetChosenDevices(named.hasIn ? named.inName : nullptr, content.inDeviceIndex, named.hasOut ? named.outName : nullptr,
+                     content.outDeviceIndex);
     for (int32_t i = 0; i < MessageCount; ++i) {
         WriteMappingEntry(i, content.table[i]);
     }
@@ -221,10 +163,10 @@ static int ReplaceSettingsFile(const char* text, size_t length)
 
 int SaveSettings()
 {
-    char inName[SettingsLineBufferBytes];
-    char outName[SettingsLineBufferBytes];
-    bool hasIn = DeviceName(SettingsInputList, InDeviceIndex, inName);
-    bool hasOut = OutDeviceIndex != -1 && DeviceName(SettingsOutputList, OutDeviceIndex, outName);
+    char inName[DeviceNameBytes];
+    char outName[DeviceNameBytes];
+    bool hasIn = DeviceNameToSave(DeviceInputList, inName);
+    bool hasOut = DeviceNameToSave(DeviceOutputList, outName);
 
     MappingEntry table[MessageCount];
     for (int32_t i = 0; i < MessageCount; ++i) {

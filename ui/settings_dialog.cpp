@@ -186,6 +186,9 @@ void CreateSettingsControls(HWND dialog)
         comboWidth = 424;
     }
 
+    // A pick counts from this opening on: OK with the combo boxes left alone
+    // keeps the devices chosen before.
+    ForgetDevicePicks();
     CreateControl(dialog, 0, WC_STATICW, L"MIDI IN デバイス(&D) :", LabelStyle, 14, 19, labelWidth, 17, 0);
     InDeviceCombo = CreateControl(dialog, 0, WC_COMBOBOXEXW, L"", ComboStyle, comboLeft, 14, comboWidth, 200, 0);
     FillInDeviceCombo(InDeviceCombo, InDeviceIndex);

@@ -162,14 +162,14 @@ static void QuietOutput()
 {
     SimSetOutputs(SimWinmm, {});
     OpenMidiOutput(InDeviceIndex, -1);
-    OutDeviceIndex = 2;
+    SetCommittedDevices(InDeviceIndex, 2);
 }
 
 static void QuietInput()
 {
     SimSetInputs(SimWinmm, {});
     OpenMidiInput(0);
-    InDeviceIndex = 3;
+    SetCommittedDevices(3, OutDeviceIndex);
 }
 
 TEST_F(DeviceChangeTest, InputSide)
@@ -186,7 +186,7 @@ TEST_F(DeviceChangeTest, InputSide)
          []() {
              SimSetInputs(SimWinmm, {"In A", "In B"});
              ASSERT_EQ(0, OpenMidiInput(7));
-             InDeviceIndex = 1;
+             SetCommittedDevices(1, OutDeviceIndex);
              QuietOutput();
          },
          1, 2, false, {1}, {}, true, false, 1},
@@ -194,7 +194,7 @@ TEST_F(DeviceChangeTest, InputSide)
          []() {
              SimSetInputs(SimWinmm, {"In A", "In B"});
              ASSERT_EQ(0, OpenMidiInput(7));
-             InDeviceIndex = 5;
+             SetCommittedDevices(5, OutDeviceIndex);
              QuietOutput();
          },
          0, 2, false, {0}, {}, true, false, 1},
@@ -202,7 +202,7 @@ TEST_F(DeviceChangeTest, InputSide)
          []() {
              SimSetInputs(SimWinmm, {"In A", "In B"});
              ASSERT_EQ(1, OpenMidiInput(1));
-             InDeviceIndex = 1;
+             SetCommittedDevices(1, OutDeviceIndex);
              QuietOutput();
          },
          1, 2, false, {}, {}, false, false, 0},
@@ -210,7 +210,7 @@ TEST_F(DeviceChangeTest, InputSide)
          []() {
              SimSetInputs(SimWinmm, {"In A", "In B"});
              ASSERT_EQ(1, OpenMidiInput(1));
-             InDeviceIndex = 1;
+             SetCommittedDevices(1, OutDeviceIndex);
              SimPlug(SimWinmm, SimIn, "In New", 0);
              QuietOutput();
          },
@@ -219,7 +219,7 @@ TEST_F(DeviceChangeTest, InputSide)
          []() {
              SimSetInputs(SimWinmm, {"In A", "In B"});
              ASSERT_EQ(1, OpenMidiInput(1));
-             InDeviceIndex = 1;
+             SetCommittedDevices(1, OutDeviceIndex);
              SimFailCall(SimMidiInGetDevCapsW, MMSYSERR_NODRIVER, 1);
              QuietOutput();
          },
@@ -228,7 +228,7 @@ TEST_F(DeviceChangeTest, InputSide)
          []() {
              std::vector<SimDeviceId> in = SimSetInputs(SimWinmm, {"In A", "In B"});
              ASSERT_EQ(1, OpenMidiInput(1));
-             InDeviceIndex = 1;
+             SetCommittedDevices(1, OutDeviceIndex);
              SimUnplug(in[1]);
              QuietOutput();
          },
@@ -237,7 +237,7 @@ TEST_F(DeviceChangeTest, InputSide)
          []() {
              std::vector<SimDeviceId> in = SimSetInputs(SimWinmm, {"In A"});
              ASSERT_EQ(1, OpenMidiInput(0));
-             InDeviceIndex = 0;
+             SetCommittedDevices(0, OutDeviceIndex);
              SimUnplug(in[0]);
              QuietOutput();
          },
@@ -247,7 +247,7 @@ TEST_F(DeviceChangeTest, InputSide)
          []() {
              SimSetInputs(SimWinmm, {"In A", "In B"});
              ASSERT_EQ(1, OpenMidiInput(1));
-             InDeviceIndex = 1;
+             SetCommittedDevices(1, OutDeviceIndex);
              SimDeviceId added = SimPlug(SimWinmm, SimIn, "In New", 0);
              (void)added;
              SimSetOpenError(SimDeviceAt(SimWinmm, SimIn, 2), MMSYSERR_ALLOCATED);
@@ -271,7 +271,7 @@ TEST_F(DeviceChangeTest, LibraryInputIsAlwaysReopened)
              SimSetInputs(SimLibrary, {"Port A", "Port B"});
              SimSetOutputs(SimLibrary, {});
              ASSERT_EQ(1, OpenMidiInput(1));
-             InDeviceIndex = 1;
+             SetCommittedDevices(1, OutDeviceIndex);
              QuietOutput();
          },
          1, 2, false, {1}, {}, true, false, 1},
@@ -282,7 +282,7 @@ TEST_F(DeviceChangeTest, LibraryInputIsAlwaysReopened)
              std::vector<SimDeviceId> ports = SimSetInputs(SimLibrary, {"Port A", "Port B"});
              SimSetOutputs(SimLibrary, {});
              ASSERT_EQ(1, OpenMidiInput(1));
-             InDeviceIndex = 1;
+             SetCommittedDevices(1, OutDeviceIndex);
              SimSetOpenError(ports[1], 4);
              QuietOutput();
          },
@@ -308,7 +308,7 @@ TEST_F(DeviceChangeTest, OutputSide)
              QuietInput();
              SimSetOutputs(SimWinmm, {"Out A", "Out B"});
              OpenMidiOutput(0, -1);
-             OutDeviceIndex = 1;
+             SetCommittedDevices(InDeviceIndex, 1);
          },
          3, 1, false, {}, {1}, false, true, 0},
         {"nothing open, committed device fails: thru off",
@@ -316,7 +316,7 @@ TEST_F(DeviceChangeTest, OutputSide)
              QuietInput();
              SimSetOutputs(SimWinmm, {"Out A", "Out B"});
              OpenMidiOutput(0, -1);
-             OutDeviceIndex = 6;
+             SetCommittedDevices(InDeviceIndex, 6);
          },
          3, -1, false, {}, {6}, false, true, 0},
         {"thru off with devices present: stays off, combo refreshed",
@@ -324,7 +324,7 @@ TEST_F(DeviceChangeTest, OutputSide)
              QuietInput();
              SimSetOutputs(SimWinmm, {"Out A"});
              OpenMidiOutput(0, -1);
-             OutDeviceIndex = -1;
+             SetCommittedDevices(InDeviceIndex, -1);
          },
          3, -1, false, {}, {}, false, true, 0},
         {"winmm output at its index and answering: untouched, combo not refreshed",
@@ -332,7 +332,7 @@ TEST_F(DeviceChangeTest, OutputSide)
              QuietInput();
              SimSetOutputs(SimWinmm, {"Out A", "Out B"});
              ASSERT_EQ(1, OpenMidiOutput(0, 1));
-             OutDeviceIndex = 1;
+             SetCommittedDevices(InDeviceIndex, 1);
          },
          3, 1, false, {}, {}, false, false, 0},
         {"winmm output moved: follows its identifier",
@@ -340,7 +340,7 @@ TEST_F(DeviceChangeTest, OutputSide)
              QuietInput();
              SimSetOutputs(SimWinmm, {"Out A", "Out B"});
              ASSERT_EQ(1, OpenMidiOutput(0, 1));
-             OutDeviceIndex = 1;
+             SetCommittedDevices(InDeviceIndex, 1);
              SimPlug(SimWinmm, SimOut, "Out New", 0);
          },
          3, 2, false, {}, {2}, false, true, 0},
@@ -349,7 +349,7 @@ TEST_F(DeviceChangeTest, OutputSide)
              QuietInput();
              std::vector<SimDeviceId> out = SimSetOutputs(SimWinmm, {"Out A", "Out B"});
              ASSERT_EQ(1, OpenMidiOutput(0, 1));
-             OutDeviceIndex = 1;
+             SetCommittedDevices(InDeviceIndex, 1);
              SimUnplug(out[1]);
          },
          3, 0, false, {}, {0}, false, true, 0},
@@ -358,7 +358,7 @@ TEST_F(DeviceChangeTest, OutputSide)
              QuietInput();
              std::vector<SimDeviceId> out = SimSetOutputs(SimWinmm, {"Out A", "Out B"});
              ASSERT_EQ(1, OpenMidiOutput(0, 1));
-             OutDeviceIndex = 1;
+             SetCommittedDevices(InDeviceIndex, 1);
              SimUnplug(out[1]);
              SimSetOpenError(out[0], MMSYSERR_ALLOCATED);
          },
@@ -370,7 +370,7 @@ TEST_F(DeviceChangeTest, OutputSide)
              SimSetOutputs(SimWinmm, {"Out A", "Out B"});
              SimSetOutputs(SimLibrary, {"Port X", "Port Y"});
              ASSERT_EQ(1, OpenMidiOutput(0, 1));
-             OutDeviceIndex = 1;
+             SetCommittedDevices(InDeviceIndex, 1);
          },
          3, 1, false, AnyOpens, {1}, false, true, 0},
         {"library output that no longer opens: thru off",
@@ -380,7 +380,7 @@ TEST_F(DeviceChangeTest, OutputSide)
              SimSetOutputs(SimWinmm, {"Out A", "Out B"});
              std::vector<SimDeviceId> ports = SimSetOutputs(SimLibrary, {"Port X", "Port Y"});
              ASSERT_EQ(1, OpenMidiOutput(0, 1));
-             OutDeviceIndex = 1;
+             SetCommittedDevices(InDeviceIndex, 1);
              SimSetOpenError(ports[1], 4);
          },
          3, -1, false, AnyOpens, {1}, false, true, 0},
@@ -400,8 +400,7 @@ TEST_F(DeviceChangeTest, BothSidesInOneChange)
                    std::vector<SimDeviceId> out = SimSetOutputs(SimWinmm, {"Out A", "Out B"});
                    ASSERT_EQ(1, OpenMidiInput(1));
                    ASSERT_EQ(1, OpenMidiOutput(1, 1));
-                   InDeviceIndex = 1;
-                   OutDeviceIndex = 1;
+                   SetCommittedDevices(1, 1);
                    SimUnplug(in[1]);
                    SimUnplug(out[1]);
                },
@@ -442,7 +441,7 @@ TEST_F(DeviceChangeTest, TooltipStaysATerminatedStringWhateverTheNames)
             SimSetInputs(SimLibrary, {name});
             SimSetOutputs(SimWinmm, {});
             SimSetOutputs(SimLibrary, {});
-            InDeviceIndex = 0;
+            SetCommittedDevices(0, OutDeviceIndex);
             wmemset(TrayIconData.szTip, L'#', 128);  // no terminator left from before
             SendMessageW(window, WM_DEVICECHANGE, DBT_DEVNODES_CHANGED, 0);
             size_t length = wcsnlen(TrayIconData.szTip, 128);

@@ -209,8 +209,7 @@ TEST_F(MainWindowTest, ExitWritesTheSettingsFileAndPostsQuit)
     ASSERT_TRUE(SimStartSession());
     SimSetInputs(SimWinmm, {"Other In", "Keys In"});
     SimSetOutputs(SimWinmm, {"Synth Out"});
-    InDeviceIndex = 1;
-    OutDeviceIndex = 0;
+    SetCommittedDevices(1, 0);
     EXPECT_EQ(0, SendMessageW(window, WM_COMMAND, 40001, 0));
     WPARAM code = 1;
     EXPECT_TRUE(TakeQuitMessage(&code));
@@ -289,8 +288,7 @@ TEST_F(MainWindowTest, ExitKeepsASettingsFileThatCouldNotBeReadAtStartUp)
     EXPECT_EQ(original, bytes);
 
     SettingsFileUnreadable = false;
-    InDeviceIndex = savedIn;
-    OutDeviceIndex = savedOut;
+    SetCommittedDevices(savedIn, savedOut);
     DeleteFileW(path.c_str());
     Shell_NotifyIconW(NIM_ADD, &TrayIconData);
 }

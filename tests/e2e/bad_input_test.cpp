@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "settings/settings_format.h"
 #include "tests/bench/sim_control.h"
 #include "tests/e2e/virel_run.h"
 #include "tests/factory_mapping.h"
@@ -17,10 +18,9 @@ struct Surroundings {
     std::function<void()> devices;
     std::string settingsFile;  // written as Virel.dat unless empty
     bool withLibrary;
-    // What Exit writes: the names of the input and output in use, found by
-    // name from the settings file or the first devices without one, and
-    // after them the entries; `deviceLines` alone when the entries come from
-    // a file of noise.
+    // What Exit writes: the names of the chosen input and output (from the
+    // settings file, or the first devices without one), and after them the
+    // entries.
     std::string deviceLines;
     std::string written;
 };
@@ -49,6 +49,45 @@ static std::string Noise(size_t length, uint32_t seed)
     return bytes;
 }
 
+// The names the reader takes from lines 1 and 2 of a settings file.
+struct FileNames {
+    std::string in, out;
+    bool hasOut = false;
+};
+
+static int32_t NoteName(void* context, int32_t list, const char* name)
+{
+    FileNames* names = static_cast<FileNames*>(context);
+    (list == SettingsInputList ? names->in : names->out) = name;
+    if (list == SettingsOutputList)
+        names->hasOut = true;
+    return 0;
+}
+
+// What Exit writes after a start on `file` with the one input "In" and no
+// output: the chosen names as the file gave them (a device that is not
+// there keeps its name; an empty line 1 is the first device, "In"), no
+// output unless the file names one, and the mapping as read.
+static std::string WrittenBack(const std::string& file)
+{
+    FileNames names;
+    SettingsContent content;
+    ReadSettingsText(reinterpret_cast<const unsigned char*>(file.data()), file.size(), NoteName, &names, &content);
+    std::string in = names.in.empty() ? "In" : names.in;
+    const char* out = names.hasOut && !names.out.empty() ? names.out.c_str() : nullptr;
+    std::string text(SettingsTextCapacity, '\0');
+    text.resize(WriteSettingsText(in.c_str(), out, content.table, &text[0], text.size()));
+    return text;
+}
+
+// Lines 1 and 2 of a settings text, without the line feed that ends line 2.
+static std::string DeviceLinesOf(const std::string& text)
+{
+    size_t first = text.find('\n');
+    size_t second = first == std::string::npos ? first : text.find('\n', first + 1);
+    return text.substr(0, second);
+}
+
 static std::vector<std::string> ManyNames(size_t count)
 {
     std::vector<std::string> names;
@@ -73,55 +112,64 @@ protected:
 static const std::vector<Surroundings>& AllSurroundings()
 {
     static const std::string factory = FactoryMappingFileLines();
-    static const std::vector<Surroundings> all = {
-        {"odd winmm names",
-         []() {
-             SimSetInputs(SimWinmm, {Repeat('x', 1023), HighBytes(), "%s%n%x%%", ""});
-             SimSetOutputs(SimWinmm, {"", "line\nbreak\r", Repeat('y', 1023)});
-         },
-         "", false, Repeat('x', 31) + "\n", (Repeat('x', 31) + "\n").append(factory)},
-        {"odd library names",
-         []() {
-             SimSetInputs(SimWinmm, {"a", "b", "c"});
-             SimSetInputs(SimLibrary, {Repeat('x', 1023), HighBytes(), ""});
-             SimSetOutputs(SimLibrary, {Repeat('z', 1023), "\x83\x65\x83\x58\x83\x67"});
-         },
-         // A name is written cut to 253 bytes: with its line feed it fits the
-         // 254 bytes the reader takes at a time, so the lines stay in step.
-         "", true, Repeat('x', 253) + "\n" + Repeat('z', 253),
-         (Repeat('x', 253) + "\n" + Repeat('z', 253)).append(factory)},
-        {"long device lists",
-         []() {
-             SimSetInputs(SimWinmm, ManyNames(256));
-             SimSetOutputs(SimWinmm, ManyNames(256));
-         },
-         "Device 255\nDevice 200\n64\n0\n16", false, "Device 255\nDevice 200", "Device 255\nDevice 200\n64\n0\n16"},
-        {"outputs only", []() { SimSetOutputs(SimWinmm, {"Synth"}); }, "", false, "\nSynth",
-         std::string("\nSynth").append(factory)},
-        {"devices failing every call",
-         []() {
-             std::vector<SimDeviceId> in = SimSetInputs(SimWinmm, {"Bad In"});
-             std::vector<SimDeviceId> out = SimSetOutputs(SimWinmm, {"Bad Out"});
-             SimFailDevice(in[0], MMSYSERR_ERROR);
-             SimFailDevice(out[0], MMSYSERR_ERROR);
-         },
-         "", false, "\n", std::string("\n").append(factory)},
-        {"every simulated call failing",
-         []() {
-             SimSetInputs(SimWinmm, {"In"});
-             SimSetOutputs(SimWinmm, {"Out"});
-             SimSetInputs(SimLibrary, {"Port In"});
-             SimSetOutputs(SimLibrary, {"Port Out"});
-             for (uint32_t call = 0; call < SimCallCount; call++)
-                 SimFailCall(static_cast<SimCall>(call), MMSYSERR_ERROR);
-         },
-         "", true, "\n", std::string("\n").append(factory)},
-        {"settings file of noise", []() { SimSetInputs(SimWinmm, {"In"}); }, Noise(65536, 12345), false, "In\n", ""},
-        {"settings file of long lines and odd numbers", []() { SimSetInputs(SimWinmm, {"In"}); },
-         Repeat('n', 10000) + "\r\n" + Repeat('7', 600) + "\n-2147483648\n99999999999\n-1\n300\n1\n1\n64\n" +
-             "-99999\n2147483647\n" + std::string("\0\0\n\0", 4) + "\n\n\n",
-         false, "In\n", ""},
-    };
+    static const std::vector<Surroundings> all = [] {
+        std::vector<Surroundings> cases = {
+            {"odd winmm names",
+             []() {
+                 SimSetInputs(SimWinmm, {Repeat('x', 1023), HighBytes(), "%s%n%x%%", ""});
+                 SimSetOutputs(SimWinmm, {"", "line\nbreak\r", Repeat('y', 1023)});
+             },
+             "", false, Repeat('x', 31) + "\n", (Repeat('x', 31) + "\n").append(factory)},
+            {"odd library names",
+             []() {
+                 SimSetInputs(SimWinmm, {"a", "b", "c"});
+                 SimSetInputs(SimLibrary, {Repeat('x', 1023), HighBytes(), ""});
+                 SimSetOutputs(SimLibrary, {Repeat('z', 1023), "\x83\x65\x83\x58\x83\x67"});
+             },
+             // A name is written cut to 253 bytes: with its line feed it fits the
+             // 254 bytes the reader takes at a time, so the lines stay in step.
+             "", true, Repeat('x', 253) + "\n" + Repeat('z', 253),
+             (Repeat('x', 253) + "\n" + Repeat('z', 253)).append(factory)},
+            {"long device lists",
+             []() {
+                 SimSetInputs(SimWinmm, ManyNames(256));
+                 SimSetOutputs(SimWinmm, ManyNames(256));
+             },
+             "Device 255\nDevice 200\n64\n0\n16", false, "Device 255\nDevice 200", "Device 255\nDevice 200\n64\n0\n16"},
+            {"outputs only", []() { SimSetOutputs(SimWinmm, {"Synth"}); }, "", false, "\nSynth",
+             std::string("\nSynth").append(factory)},
+            {"devices failing every call",
+             []() {
+                 std::vector<SimDeviceId> in = SimSetInputs(SimWinmm, {"Bad In"});
+                 std::vector<SimDeviceId> out = SimSetOutputs(SimWinmm, {"Bad Out"});
+                 SimFailDevice(in[0], MMSYSERR_ERROR);
+                 SimFailDevice(out[0], MMSYSERR_ERROR);
+             },
+             "", false, "\n", std::string("\n").append(factory)},
+            {"every simulated call failing",
+             []() {
+                 SimSetInputs(SimWinmm, {"In"});
+                 SimSetOutputs(SimWinmm, {"Out"});
+                 SimSetInputs(SimLibrary, {"Port In"});
+                 SimSetOutputs(SimLibrary, {"Port Out"});
+                 for (uint32_t call = 0; call < SimCallCount; call++)
+                     SimFailCall(static_cast<SimCall>(call), MMSYSERR_ERROR);
+             },
+             "", true, "\n", std::string("\n").append(factory)},
+            {"settings file of noise", []() { SimSetInputs(SimWinmm, {"In"}); }, Noise(65536, 12345), false, "", ""},
+            {"settings file of long lines and odd numbers", []() { SimSetInputs(SimWinmm, {"In"}); },
+             Repeat('n', 10000) + "\r\n" + Repeat('7', 600) + "\n-2147483648\n99999999999\n-1\n300\n1\n1\n64\n" +
+                 "-99999\n2147483647\n" + std::string("\0\0\n\0", 4) + "\n\n\n",
+             false, "", ""},
+        };
+        // The names of a file of noise are kept like any missing device's,
+        // and its mapping comes back as read: the whole file is known.
+        for (size_t i = cases.size() - 2; i < cases.size(); i++) {
+            cases[i].written = WrittenBack(cases[i].settingsFile);
+            cases[i].deviceLines = DeviceLinesOf(cases[i].written);
+        }
+        return cases;
+    }();
     return all;
 }
 

@@ -9,101 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "app/messages.h"
-#include "res/resource.h"
-#include "tests/bench/input_hook.h"
-#include "tests/bench/remote_controls.h"
-#include "tests/bench/sim_control.h"
-#include "tests/e2e/virel_run.h"
+#include "tests/e2e/device_choice_fixture.h"
 
 namespace {
-
-// Note 60 (entry 188) is mapped to 'C' (67), by the factory mapping and by
-// every settings file these tests write.
-const uint32_t KeyForNote60 = 'C';
-
-class DeviceChoiceTest : public RunFolderTest {
-protected:
-    void WriteSettings(const std::string& text) { ASSERT_TRUE(WriteFileBytes(JoinPath(folder, L"Virel.dat"), text)); }
-    HWND Launch(DWORD timeoutMs = StepTimeoutMs)
-    {
-        if (!LaunchVirel(JoinPath(folder, L"Virel.exe"), folder, &run))
-            return nullptr;
-        return WaitForTopWindow(RunWindowQuery(run, L"#32770", SettingsCaption), timeoutMs);
-    }
-    HWND OpenSettings()
-    {
-        PostMessageW(run.mainWindow, TrayCallbackMessage, 0, WM_LBUTTONDOWN);
-        return WaitForTopWindow(RunWindowQuery(run, L"#32770", SettingsCaption), StepTimeoutMs);
-    }
-    // The IN, OUT and message type combo boxes, in creation order.
-    std::vector<HWND> Combos(HWND dialog) { return ChildrenOfClass(dialog, L"ComboBoxEx32"); }
-    // A user's choice of an entry: the selection, then the notification.
-    void Choose(HWND dialog, HWND combo, int position)
-    {
-        ASSERT_TRUE(SelectComboPosition(combo, position));
-        ASSERT_TRUE(SendComboSelectionChange(dialog, combo));
-    }
-    void DeviceChange()
-    {
-        DWORD_PTR result = 1;
-        ASSERT_TRUE(SendMessageTimeoutW(run.mainWindow, WM_DEVICECHANGE, 7, 0, SMTO_NORMAL, StepTimeoutMs, &result));
-    }
-    // The dialog hides itself before it reopens the output: the program's
-    // thread answers again only once the button's work is done.
-    void Press(HWND dialog, int button)
-    {
-        ASSERT_TRUE(PostButtonCommand(dialog, button));
-        ASSERT_TRUE(WaitForWindowGone(dialog, StepTimeoutMs));
-        ASSERT_TRUE(WindowAnswers(run.mainWindow, StepTimeoutMs));
-    }
-    // The key events that `messages` on `input` give, once all have arrived.
-    std::vector<RecordedInput> KeysFrom(SimDeviceId input, const std::vector<SimBytes>& messages, size_t expected)
-    {
-        ClearRecordedInput();
-        for (const SimBytes& message : messages)
-            EXPECT_TRUE(SimSendMidi(input, message.data(), message.size()));
-        EXPECT_TRUE(SimWaitDelivered(StepTimeoutMs));
-        if (expected > 0)
-            WaitForRecordedInput(expected, StepTimeoutMs);
-        SyncRecordedInput(StepTimeoutMs);
-        return RecordedInputs();
-    }
-    void ExpectNote60PressAndRelease(SimDeviceId input)
-    {
-        std::vector<RecordedInput> events = KeysFrom(input, {{0x90, 60, 100}, {0x80, 60, 0}}, 2);
-        ASSERT_EQ(2u, events.size()) << DescribeRecordedInputs(events);
-        EXPECT_EQ(KeyForNote60, events[0].vkCode);
-        EXPECT_FALSE(events[0].up);
-        EXPECT_EQ(KeyForNote60, events[1].vkCode);
-        EXPECT_TRUE(events[1].up);
-    }
-    void ExitAndReadSettings(std::string* bytes)
-    {
-        ASSERT_TRUE(ChooseTrayExit(run.mainWindow, StepTimeoutMs));
-        DWORD code = 1;
-        ASSERT_TRUE(WaitForRunExit(run, &code));
-        EXPECT_EQ(0u, code);
-        ASSERT_TRUE(ReadFileBytes(JoinPath(folder, L"Virel.dat"), bytes));
-    }
-};
-
-std::string Line(const std::string& text, int number)
-{
-    size_t start = 0;
-    for (int i = 0; i < number; i++) {
-        start = text.find('\n', start);
-        if (start == std::string::npos)
-            return "";
-        start++;
-    }
-    return text.substr(start, text.find('\n', start) - start);
-}
-
-std::string BackEndName(const testing::TestParamInfo<bool>& info)
-{
-    return info.param ? "Library" : "Winmm";
-}
 
 // Inputs A and B, output X, on both back ends (the library's inputs are
 // counted through winmm); A committed, no output.
@@ -265,7 +173,8 @@ TEST_P(MissingExportTest, EveryMessageGivesOneEventAndOneThru)
 
 INSTANTIATE_TEST_SUITE_P(OneExportMissing, MissingExportTest,
                          testing::Values(L"winrt_free_midi_in_port", L"winrt_free_midi_out_port",
-                                         L"winrt_get_portwatcher"),
+                                         L"winrt_get_portwatcher", L"winrt_open_midi_in_port",
+                                         L"winrt_midi_out_port_send"),
                          [](const testing::TestParamInfo<const wchar_t*>& info) {
                              std::wstring name = info.param;
                              return std::string("Without_") + std::string(name.begin(), name.end());
@@ -304,9 +213,11 @@ TEST_P(HugeCountTest, StartUpTakesABoundedNumberOfDevices)
     EXPECT_EQ(0, ComboSelection(combos[0]));
     ExpectNote60PressAndRelease(in[0]);
     Press(dialog, IDC_CANCEL_BUTTON);
+    // The chosen devices are missing, not replaced: Exit keeps their names.
     std::string bytes;
     ExitAndReadSettings(&bytes);
-    EXPECT_EQ("Keys", Line(bytes, 0)) << bytes;
+    EXPECT_EQ("Gone", Line(bytes, 0)) << bytes;
+    EXPECT_EQ("Gone too", Line(bytes, 1)) << bytes;
 }
 
 INSTANTIATE_TEST_SUITE_P(BothBackEnds, HugeCountTest, testing::Values(false, true), BackEndName);

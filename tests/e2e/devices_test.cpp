@@ -317,10 +317,11 @@ TEST_F(DevicesTest, UnpluggingAndReplugKeepsTheInputWorking)
 
 // The MIDI IN error box of start-up runs a message loop of its own, and a
 // device change handled there may open an input. Whatever happens meanwhile,
-// start-up must end holding no input but the one InDeviceIndex names, which
-// is what the settings dialog shows and Exit writes as line 1. The file names
-// a device that is there but busy (or whose start fails), so that the box
-// comes while InDeviceIndex still names it.
+// start-up must end holding no input but one: the chosen device where it can
+// now be had, else the stand-in InDeviceIndex names. Exit writes the chosen
+// device as line 1 either way. The file names a device that is there but
+// busy (or whose start fails), so that the box comes while InDeviceIndex
+// still names it.
 struct BoxDeviceChangeCase {
     const char* name;
     bool library;  // WinRTMidi.dll serves; winmm still gives the count
@@ -394,10 +395,7 @@ TEST_P(BoxDeviceChangeTest, StartUpEndsHoldingTheInputItsIndexNames)
     std::string bytes;
     ASSERT_TRUE(ReadFileBytes(JoinPath(folder, L"Virel.dat"), &bytes));
     std::string lineOne = bytes.substr(0, bytes.find('\n'));
-    if (c.held != nullptr)
-        EXPECT_EQ(held, lineOne) << "Exit wrote another device than the one held";
-    else
-        EXPECT_EQ(c.inputs[0], lineOne) << "InDeviceIndex is 0 after a failed start-up";
+    EXPECT_EQ(c.chosen, lineOne) << "Exit wrote another device than the one chosen";
 }
 
 // Z ahead of both: the chosen B moves from 1 to 2, A to 1. The library's
@@ -413,8 +411,9 @@ static void PlugAhead(SimBackend backend, std::vector<SimDeviceId>& in, std::vec
 static std::vector<BoxDeviceChangeCase> BoxDeviceChangeCases()
 {
     return {
-        {"Plug", false, {"A", "B"}, "B", false, PlugAhead, "Z"},
-        {"PlugLibrary", true, {"A", "B"}, "B", false, PlugAhead, "Z"},
+        // B is no longer busy, and taken wherever it went.
+        {"Plug", false, {"A", "B"}, "B", false, PlugAhead, "B"},
+        {"PlugLibrary", true, {"A", "B"}, "B", false, PlugAhead, "B"},
         // A goes: B, C, D at 0, 1, 2; the old index 2 of C now names D.
         {"Unplug",
          false,
@@ -422,7 +421,7 @@ static std::vector<BoxDeviceChangeCase> BoxDeviceChangeCases()
          "C",
          false,
          [](SimBackend, std::vector<SimDeviceId>& in, std::vector<std::string>&) { SimUnplug(in[0]); },
-         "B"},
+         "C"},
         {"Rename",
          false,
          {"A", "B"},

@@ -144,8 +144,10 @@ INSTANTIATE_TEST_SUITE_P(BackEnds, PortsTest, ::testing::Values(SimWinmm, SimLib
 
 TEST_P(PortsTest, NoInputDeviceShowsTheSystemsText)
 {
-    SimSetInputs(SimWinmm, {});
-    SimSetInputs(SimLibrary, {"listed by the library only"});
+    // The other back end's devices do not count.
+    SimSetInputs(SimWinmm, Library() ? std::vector<std::string>{"listed by winmm only"} : std::vector<std::string>{});
+    SimSetInputs(SimLibrary,
+                 Library() ? std::vector<std::string>{} : std::vector<std::string>{"listed by the library only"});
     EXPECT_EQ(0, OpenMidiInput(0));
     std::wstring text = NoDeviceText();
     ASSERT_FALSE(text.empty());
@@ -242,21 +244,28 @@ TEST_P(PortsTest, IndexesBeyondTheListShowTheBadDeviceText)
     EXPECT_EQ(std::vector<std::string>{}, Calls());
 }
 
-TEST_F(LibraryPortsTest, TheWinmmCountBoundsTheLibrarysIndexAndTheWatchersCountGuardsItsName)
+// Ports that only the library lists (Bluetooth MIDI devices, say) open like
+// any other: the watcher's own count bounds the index, whatever winmm lists.
+TEST_F(LibraryPortsTest, TheWatchersCountBoundsTheIndexAndGuardsTheName)
 {
-    SimSetInputs(SimWinmm, {"only one"});
-    SimSetInputs(SimLibrary, {"A", "B", "C"});
-    EXPECT_EQ(0, OpenMidiInput(1)) << "the library lists more, winmm's count decides";
-    EXPECT_EQ(Prefix + ErrorText(MMSYSERR_BADDEVICEID), Status());
-
     SimSetInputs(SimWinmm, {"1", "2", "3"});
     SimSetInputs(SimLibrary, {"A"});
-    EXPECT_EQ(0, OpenMidiInput(2));
+    EXPECT_EQ(0, OpenMidiInput(2)) << "winmm lists more, the library's count decides";
     EXPECT_EQ(Prefix + ErrorText(MMSYSERR_BADDEVICEID), Status());
     for (const SimRecord& record : SimLog()) {
         EXPECT_NE(SimRecWinRtGetPortName, record.kind) << "no name asked beyond the watcher's count";
     }
     EXPECT_EQ(std::vector<std::string>{}, Calls());
+
+    SimSetInputs(SimWinmm, {"only one"});
+    SimSetInputs(SimLibrary, {"A", "B", "C"});
+    EXPECT_EQ(1, OpenMidiInput(2)) << "beyond winmm's count, within the library's";
+    EXPECT_EQ(Prefix + L"C:OK", Status());
+    EXPECT_EQ(std::vector<std::string>{"winrt_open_midi_in_port(2)=0"}, Calls());
+    SimSetInputs(SimWinmm, {});
+    EXPECT_EQ(1, OpenMidiInput(1)) << "with no winmm input at all";
+    EXPECT_EQ(Prefix + L"B:OK", Status());
+    EXPECT_EQ((std::vector<std::string>{"winrt_free_midi_in_port(2)=0", "winrt_open_midi_in_port(1)=0"}), Calls());
 }
 
 TEST_F(LibraryPortsTest, AMissingWatcherShowsTheGeneralError)

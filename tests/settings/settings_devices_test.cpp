@@ -32,8 +32,8 @@ protected:
         EnterSettingsFolder(&folder, L"virel-devices");
         ASSERT_FALSE(HasFatalFailure());
         ClearMappingTables();
-        InDeviceIndex = 9;
-        OutDeviceIndex = 9;
+        // No choice by name yet: the indexes alone stand for the devices.
+        SetCommittedDevices(9, 9);
     }
 
     void TearDown() override
@@ -110,12 +110,11 @@ TEST_P(SettingsDevices, SaveWritesTheNamesOfTheIndexes)
 {
     SetDevices({"Keys A", "Keys B"}, {"Thru A", "Thru B", "Thru C"});
     WriteMappingEntry(64, {16, 0});
-    InDeviceIndex = 1;
-    OutDeviceIndex = 2;
+    SetCommittedDevices(1, 2);
     ASSERT_EQ(1, SaveSettings());
     EXPECT_EQ("Keys B\nThru C\n64\n0\n16", ReadTestFile(L"Virel.dat"));
 
-    OutDeviceIndex = -1;
+    SetCommittedDevices(InDeviceIndex, -1);
     ASSERT_EQ(1, SaveSettings());
     EXPECT_EQ("Keys B\n\n64\n0\n16", ReadTestFile(L"Virel.dat"));
 }
@@ -124,14 +123,12 @@ TEST_P(SettingsDevices, SaveWritesNothingForADeviceWithoutName)
 {
     SetDevices({"Keys A", "Keys B"}, {"Thru A"});
     WriteMappingEntry(64, {16, 0});
-    InDeviceIndex = 2;  // beyond the list
-    OutDeviceIndex = 5;
+    SetCommittedDevices(2, 5);  // beyond the list
     ASSERT_EQ(1, SaveSettings());
     EXPECT_EQ("\n\n64\n0\n16", ReadTestFile(L"Virel.dat"));
 
     SimFailDevice(in[1], MMSYSERR_NODRIVER);
-    InDeviceIndex = 1;
-    OutDeviceIndex = 0;
+    SetCommittedDevices(1, 0);
     ASSERT_EQ(1, SaveSettings());
     EXPECT_EQ("\nThru A\n64\n0\n16", ReadTestFile(L"Virel.dat"));
 }
@@ -140,8 +137,7 @@ TEST_P(SettingsDevices, RoundTripFollowsDevicesThatMoved)
 {
     SetDevices({"Keys A", "Pedal"}, {"Thru A", "Thru B"});
     ApplyFactoryMapping();
-    InDeviceIndex = 1;
-    OutDeviceIndex = 1;
+    SetCommittedDevices(1, 1);
     ASSERT_EQ(1, SaveSettings());
 
     // A device plugged in ahead of both, and the output's neighbour removed.
@@ -171,8 +167,7 @@ TEST_P(SettingsDevices, OutputNamedWithDigitsLosesOnlyTheOutputChoice)
     SetDevices({"Keys"}, {"Thru", "12"});
     WriteMappingEntry(12, {65, 1});
     WriteMappingEntry(64, {16, 0});
-    InDeviceIndex = 0;
-    OutDeviceIndex = 1;
+    SetCommittedDevices(0, 1);
     ASSERT_EQ(1, SaveSettings());
     EXPECT_EQ("Keys\n\n12\n1\n65\n64\n0\n16", ReadTestFile(L"Virel.dat"));
     ClearMappingTables();
@@ -205,8 +200,7 @@ TEST_P(SettingsDeviceNames, WinmmNamesAreTheirFirst31Bytes)
 {
     std::string longName = "A MIDI interface with a long name, port 2";
     SetDevices({"Keys", longName}, {longName});
-    InDeviceIndex = 1;
-    OutDeviceIndex = 0;
+    SetCommittedDevices(1, 0);
     ASSERT_EQ(1, SaveSettings());
     EXPECT_EQ(longName.substr(0, 31) + "\n" + longName.substr(0, 31), ReadTestFile(L"Virel.dat"));
     LoadSettings();
@@ -228,8 +222,7 @@ TEST_P(SettingsLibraryNames, LongNamesKeepTheFileInStep)
     std::string tooLong(300, 'l');
     SetDevices({"Keys", fits, tooLong}, {"Thru", tooLong});
     WriteMappingEntry(64, {16, 1});
-    InDeviceIndex = 1;
-    OutDeviceIndex = -1;
+    SetCommittedDevices(1, -1);
     ASSERT_EQ(1, SaveSettings());
     EXPECT_EQ(fits + "\n\n64\n1\n16", ReadTestFile(L"Virel.dat"));
     ClearMappingTables();
@@ -237,8 +230,7 @@ TEST_P(SettingsLibraryNames, LongNamesKeepTheFileInStep)
     EXPECT_EQ(1, InDeviceIndex);
     EXPECT_EQ(-1, OutDeviceIndex);
 
-    InDeviceIndex = 2;
-    OutDeviceIndex = 1;
+    SetCommittedDevices(2, 1);
     ASSERT_EQ(1, SaveSettings());
     EXPECT_EQ(tooLong.substr(0, 253) + "\n" + tooLong.substr(0, 253) + "\n64\n1\n16", ReadTestFile(L"Virel.dat"));
     ClearMappingTables();
@@ -261,10 +253,9 @@ TEST_P(SettingsLibraryNames, NoWatcherFindsNothingAndNamesNothing)
 
     SimFailCall(SimWinRtGetPortWatcherIn, 1);
     SimFailCall(SimWinRtGetPortWatcherOut, 1);
-    InDeviceIndex = 1;
-    OutDeviceIndex = 1;
+    SetCommittedDevices(1, 1);
     ASSERT_EQ(1, SaveSettings());
-    EXPECT_EQ("\n", ReadTestFile(L"Virel.dat"));
+    EXPECT_EQ("\n\n", ReadTestFile(L"Virel.dat"));
 }
 
 // A file written with one back end and read with the other finds a device
@@ -275,8 +266,7 @@ TEST_P(SettingsLibraryNames, OtherBackEndFindsSameNamesOnly)
     SimSetOutputs(SimLibrary, {"Thru", "Synth"});
     SimSetInputs(SimWinmm, {"X", "Y", "Pedal"});
     SimSetOutputs(SimWinmm, {"X", "Synth (winmm)"});
-    InDeviceIndex = 1;
-    OutDeviceIndex = 1;
+    SetCommittedDevices(1, 1);
     ASSERT_EQ(1, SaveSettings());
     SimUnbindWinRtMidi();
     LoadSettings();

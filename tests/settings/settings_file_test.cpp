@@ -48,8 +48,7 @@ protected:
         EnterSettingsFolder(&folder, L"virel-settings");
         ASSERT_FALSE(HasFatalFailure());
         ClearMappingTables();
-        InDeviceIndex = 7;
-        OutDeviceIndex = 7;
+        SetCommittedDevices(7, 7);
         SelectedMessage = 3;
     }
 
@@ -168,11 +167,12 @@ TEST_F(SettingsFile, EmptyFileGivesAnEmptyMapping)
 
 TEST_F(SettingsFile, BytesAreReadWithoutTranslation)
 {
-    // A text-mode reader would turn "\r\n" into "\n" (making line 2 empty) and
-    // stop at the Ctrl+Z; a NUL would end a string-based read of the file.
-    WriteTestFile(L"Virel.dat", "Keys\r\n\r\n64\n1\n16\x1a\n65\n0\n66\n\0\n1\n67\n200\n1\n90"s);
+    // A text-mode reader would stop at the Ctrl+Z, and a NUL would end a
+    // string-based read of the file. A carriage return before a line feed is
+    // part of the line end ("\r\r" keeps one): line 2 is empty, no output.
+    WriteTestFile(L"Virel.dat", "Keys\r\n\r\n64\r\r\n1\n16\x1a\n65\n0\n66\n\0\n1\n67\n200\n1\n90"s);
     LoadSettings();
-    EXPECT_EQ(0, OutDeviceIndex);  // "\r" is a name, not found
+    EXPECT_EQ(-1, OutDeviceIndex);
     MappingEntry expected[MessageCount] = {};
     expected[64] = {16, 1};
     expected[65] = {66, 0};
@@ -200,8 +200,7 @@ TEST_F(SettingsFile, WritesTheFormatsBytes)
     WriteMappingEntry(188, {65, 1});
     WriteMappingEntry(3, {0, 1});
     WriteMappingEntry(255, {1000, -100});
-    InDeviceIndex = 0;
-    OutDeviceIndex = -1;
+    SetCommittedDevices(0, -1);
     ASSERT_EQ(1, SaveSettings());
     EXPECT_EQ("\n\n3\n1\n0\n64\n0\n16\n188\n1\n65\n255\n-100\n1000", ReadTestFile(L"Virel.dat"));
     EXPECT_EQ(std::vector<std::wstring>{L"Virel.dat"}, DirectoryNames());
@@ -210,16 +209,16 @@ TEST_F(SettingsFile, WritesTheFormatsBytes)
 TEST_F(SettingsFile, SaveReplacesALongerFileCompletely)
 {
     WriteTestFile(L"Virel.dat", std::string(20000, 'x'));
-    OutDeviceIndex = -1;
+    SetCommittedDevices(InDeviceIndex, -1);
     ASSERT_EQ(1, SaveSettings());
-    EXPECT_EQ("\n", ReadTestFile(L"Virel.dat"));
+    EXPECT_EQ("\n\n", ReadTestFile(L"Virel.dat"));
     EXPECT_EQ(std::vector<std::wstring>{L"Virel.dat"}, DirectoryNames());
 }
 
 TEST_F(SettingsFile, SavedFactoryMappingLoadsBack)
 {
     ApplyFactoryMapping();
-    OutDeviceIndex = -1;
+    SetCommittedDevices(InDeviceIndex, -1);
     ASSERT_EQ(1, SaveSettings());
     ClearMappingTables();
     LoadSettings();

@@ -174,12 +174,19 @@ protected:
     // Gives the program fresh devices after a fault (a failed close can
     // leave the simulator's device taken for good), lets it follow them, and
     // commits both through the settings dialog's OK. Then MIDI must work again.
+    //
+    // The fresh list holds one device. A library input held at a later
+    // position cannot be reopened there (the library has no identifier to
+    // follow a port by), so the program says so and falls back to the first
+    // one; a winmm input that went falls back to the first one quietly.
     void Recover(const std::string& when)
     {
+        SimDeviceId held = OpenInput();
+        bool heldBeyondTheFreshList = library && held != 0 && SimIndexOf(held) >= 1;
         FreshDevices();
         SendDeviceChange(when + ", recovery");
         ASSERT_FALSE(HasFatalFailure());
-        EXPECT_TRUE(TakeBoxes(&boxes).empty()) << when << ": a box when the devices came back";
+        ExpectBoxes(TakeBoxes(&boxes), heldBeyondTheFreshList, run.mainWindow, when + ", when the devices came back");
         HWND dialog = OpenSettingsDialog(run);
         ASSERT_NE(nullptr, dialog) << when;
         std::vector<HWND> combos = ChildrenOfClass(dialog, L"ComboBoxEx32");

@@ -38,6 +38,11 @@ struct PortModel {
     int32_t outIndex = 0;
     SimDeviceId openIn = 0;
     SimDeviceId openOut = 0;
+    // The chosen devices, by name. Every name of the storm is new, so the
+    // device that bears a chosen name is one device: 0 once it was renamed
+    // (its name is then gone for good), or when the choice is none.
+    SimDeviceId chosenIn = 0;
+    SimDeviceId chosenOut = 0;
 };
 
 class DeviceStormTest : public testing::TestWithParam<bool> {
@@ -64,6 +69,8 @@ protected:
         ASSERT_TRUE(CloseSettingsDialogBox(run));
         model.openIn = SimDeviceAt(backend, SimIn, 0);
         model.openOut = SimDeviceAt(backend, SimOut, 0);
+        model.chosenIn = model.openIn;
+        model.chosenOut = model.openOut;
     }
     void TearDown() override
     {
@@ -104,24 +111,37 @@ protected:
                 SimUnplug(SimDeviceAt(list, direction, position));
             return std::string("removed ") + side + " " + std::to_string(position);
         }
+        SimDeviceId renamed = SimDeviceAt(backend, direction, position);
+        if (renamed == model.chosenIn)
+            model.chosenIn = 0;
+        if (renamed == model.chosenOut)
+            model.chosenOut = 0;
         for (SimBackend list : Backends())
             SimRename(SimDeviceAt(list, direction, position), name);
         return std::string("renamed ") + side + " " + std::to_string(position) + " to " + name;
     }
 
-    // The rules of the program's device-change handling, input side, then output side.
+    // Where a chosen device is listed now, -1 when nowhere.
+    static int32_t ChosenAt(SimDeviceId chosen) { return chosen != 0 ? SimIndexOf(chosen) : -1; }
+
+    // The rules of the program's device-change handling, input side, then
+    // output side: each port follows its device, then the chosen device is
+    // taken wherever it is listed.
     bool Follow(PortModel* m)
     {
         bool box = false;
         int32_t inCount = SimCount(backend, SimIn);
         if (m->openIn == 0) {
             if (inCount > 0) {
-                if (m->inIndex >= inCount)
+                if (ChosenAt(m->chosenIn) >= 0)
+                    m->inIndex = ChosenAt(m->chosenIn);
+                else if (m->inIndex >= inCount)
                     m->inIndex = 0;
                 m->openIn = SimDeviceAt(backend, SimIn, m->inIndex);
             }
         } else {
             // winmm follows its device; the library reopens the index.
+            bool lost = false;
             int32_t candidate = m->inIndex;
             if (!library)
                 candidate = SimIndexOf(m->openIn) >= 0 ? SimIndexOf(m->openIn) : 0;
@@ -130,15 +150,25 @@ protected:
                     m->inIndex = candidate;
                     m->openIn = SimDeviceAt(backend, SimIn, candidate);
                 } else {
-                    box = true;
-                    m->inIndex = 0;
-                    m->openIn = inCount > 0 ? SimDeviceAt(backend, SimIn, 0) : 0;
+                    lost = true;
                 }
+            }
+            if (ChosenAt(m->chosenIn) >= 0) {
+                m->inIndex = ChosenAt(m->chosenIn);
+                m->openIn = m->chosenIn;
+                lost = false;
+            }
+            if (lost) {
+                box = true;
+                m->inIndex = 0;
+                m->openIn = inCount > 0 ? SimDeviceAt(backend, SimIn, 0) : 0;
             }
         }
         int32_t outCount = SimCount(backend, SimOut);
         if (m->openOut == 0) {
-            if (outCount > 0 && m->outIndex != -1) {
+            if (outCount == 0)
+                return box;
+            if (m->outIndex != -1) {
                 if (m->outIndex < outCount)
                     m->openOut = SimDeviceAt(backend, SimOut, m->outIndex);
                 else
@@ -157,6 +187,10 @@ protected:
                     m->openOut = 0;
                 }
             }
+        }
+        if (ChosenAt(m->chosenOut) >= 0) {
+            m->outIndex = ChosenAt(m->chosenOut);
+            m->openOut = m->chosenOut;
         }
         return box;
     }
@@ -209,8 +243,15 @@ protected:
         EXPECT_TRUE(TakeBoxes(&boxes).empty()) << "a box on OK";
         int32_t inCount = SimCount(backend, SimIn);
         model.openIn = inCount > 0 ? SimDeviceAt(backend, SimIn, model.inIndex) : 0;
-        model.outIndex = outCount > 0 ? 0 : -1;
-        model.openOut = outCount > 0 ? SimDeviceAt(backend, SimOut, 0) : 0;
+        // An OUT position other than the committed one is a new choice; the
+        // same one keeps the choice, which is taken where it is listed.
+        int32_t outIndex = outCount > 0 ? 0 : -1;
+        if (outIndex != model.outIndex)
+            model.chosenOut = outIndex >= 0 ? SimDeviceAt(backend, SimOut, 0) : 0;
+        model.outIndex = outIndex;
+        if (ChosenAt(model.chosenOut) >= 0)
+            model.outIndex = ChosenAt(model.chosenOut);
+        model.openOut = model.outIndex >= 0 ? SimDeviceAt(backend, SimOut, model.outIndex) : 0;
         CheckPortsHeld(changes, "OK of the settings dialog");
         commits++;
     }

@@ -37,7 +37,7 @@ void EndBy(HWND dialog, Ending ending)
 
 TEST_F(SettingsDevices, TheCombosListTheDevicesAndTheCommittedChoice)
 {
-    OutDeviceIndex = 1;
+    SetCommittedDevices(InDeviceIndex, 1);
     ASSERT_EQ(OpenMidiOutput(InDeviceIndex, OutDeviceIndex), 1);
     ASSERT_TRUE(RunSettingsDialog([](HWND dialog) {
         EXPECT_EQ(ComboItems(InDeviceCombo), (std::vector<std::wstring>{L"Sim Keyboard", L"Sim Pedal"}));

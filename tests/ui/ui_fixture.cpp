@@ -41,8 +41,7 @@ void UseDevices(const std::vector<std::string>& inputs, const std::vector<std::s
     OpenMidiOutput(InDeviceIndex, -1);
     Inputs = SimSetInputs(SimWinmm, inputs);
     Outputs = SimSetOutputs(SimWinmm, outputs);
-    InDeviceIndex = 0;
-    OutDeviceIndex = output;
+    SetCommittedDevices(0, output);
     OpenMidiInput(InDeviceIndex);
     OpenMidiOutput(InDeviceIndex, OutDeviceIndex);
 }
