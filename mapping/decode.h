@@ -1,7 +1,8 @@
 // Pure decisions of the mapping engine, free of Win32: decoding a packed MIDI
-// short message, the press/release rule and the choice of input call. They
-// are defined here, inline, because the MIDI callback runs all of them for
-// every message and a call apiece would cost more than the work they do.
+// short message, the press/release rule, the choice of input call and which
+// keys are extended keys. They are defined here, inline, because the MIDI
+// callback runs all of them for every message and a call apiece would cost
+// more than the work they do.
 // The channel never matters: the 16 channels share one table.
 #pragma once
 
@@ -40,8 +41,26 @@ const uint32_t MouseMiddleUpFlag = 0x0040;
 const uint32_t KeyExtendedFlag = 0x0001;
 const uint32_t KeyUpFlag = 0x0002;
 
+// Whether a virtual-key code names an extended key, one whose scan code the
+// keyboard sends after the prefix byte E0. Programs that read scan codes
+// (games through DirectInput or raw input, remote desktop and virtual machine
+// windows) take a code with the prefix for another key: C (2E) with it is
+// Volume Down, Shift (2A) the "fake shift". The list is Microsoft's: the
+// extended keys of "Keyboard Input Overview" (Extended-Key Flag: right Alt
+// and Ctrl, Insert, Delete, Home, End, Page Up, Page Down, the arrows, Num
+// Lock, Break, Print Screen, the keypad's / and Enter), and the keys whose
+// scan set 1 make code starts with E0 in its "USB HID to PS/2 Scan Code
+// Translation Table" (the Windows keys, Applications, System Sleep, and the
+// browser, volume, media and launch keys, VK_BROWSER_BACK to VK_LAUNCH_APP2).
+// The keypad's Enter shares VK_RETURN with the main Enter, and the generic
+// VK_SHIFT, VK_CONTROL and VK_MENU are the left-hand keys: none is extended.
+// A fixed list, because MapVirtualKeyW's MAPVK_VK_TO_VSC_EX, which gives the
+// prefix on Windows, gives none under Wine 8 (not even for Page Down).
+bool IsExtendedKey(uint8_t virtualKey);
+
 // Key 0 gives nothing, 1, 2 and 4 the left, right and middle button, every
-// other value (3 and values outside 0..255 included) the keyboard.
+// other value (3 and values outside 0..255 included) the keyboard, with the
+// extended-key flag exactly for the extended keys.
 InputEvent ChooseInputEvent(int32_t key, bool press);
 
 // Packs the bytes of a 3-byte library message as winmm packs MIM_DATA.
@@ -84,6 +103,36 @@ inline bool IsPress(int32_t state, int32_t polarity)
     return on != polarity;
 }
 
+inline bool IsExtendedKey(uint8_t virtualKey)
+{
+    switch (virtualKey) {
+    case 0x03:  // VK_CANCEL, Break
+    case 0x21:  // VK_PRIOR, Page Up
+    case 0x22:  // VK_NEXT, Page Down
+    case 0x23:  // VK_END
+    case 0x24:  // VK_HOME
+    case 0x25:  // VK_LEFT
+    case 0x26:  // VK_UP
+    case 0x27:  // VK_RIGHT
+    case 0x28:  // VK_DOWN
+    case 0x2C:  // VK_SNAPSHOT, Print Screen
+    case 0x2D:  // VK_INSERT
+    case 0x2E:  // VK_DELETE
+    case 0x5B:  // VK_LWIN
+    case 0x5C:  // VK_RWIN
+    case 0x5D:  // VK_APPS
+    case 0x5F:  // VK_SLEEP
+    case 0x6F:  // VK_DIVIDE, the keypad's /
+    case 0x90:  // VK_NUMLOCK
+    case 0xA3:  // VK_RCONTROL
+    case 0xA5:  // VK_RMENU
+        return true;
+    default:
+        // VK_BROWSER_BACK (0xA6) to VK_LAUNCH_APP2 (0xB7)
+        return virtualKey >= 0xA6 && virtualKey <= 0xB7;
+    }
+}
+
 inline InputEvent ChooseInputEvent(int32_t key, bool press)
 {
     InputEvent event = {NoInput, 0, 0, 0};
@@ -105,8 +154,7 @@ inline InputEvent ChooseInputEvent(int32_t key, bool press)
     default:
         event.kind = KeyboardInput;
         event.virtualKey = static_cast<uint8_t>(key & 0xFF);
-        // Every key goes out as an extended key, whatever it is.
-        event.keyboardFlags = press ? KeyExtendedFlag : KeyExtendedFlag | KeyUpFlag;
+        event.keyboardFlags = (IsExtendedKey(event.virtualKey) ? KeyExtendedFlag : 0) | (press ? 0 : KeyUpFlag);
         break;
     }
     return event;

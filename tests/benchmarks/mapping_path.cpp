@@ -99,7 +99,9 @@ struct Interleaved {
 static uint64_t TimeOneCall(Interleaved* run, int kind)
 {
     size_t i = run->calls[kind]++;
-    DWORD flags = i % 2 == 0 ? KEYEVENTF_EXTENDEDKEY : KEYEVENTF_EXTENDEDKEY | KEYEVENTF_KEYUP;
+    // The keys measured (Shift, A, F24) are not extended keys, so the path
+    // sends them without KEYEVENTF_EXTENDEDKEY, and so do its peers.
+    DWORD flags = i % 2 == 0 ? 0 : KEYEVENTF_KEYUP;
     uint64_t start = __rdtsc();
     if (kind == 0) {
         MidiInProc(nullptr, MIM_DATA, 0, run->messages[i % run->messages.size()], 0);

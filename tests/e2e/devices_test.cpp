@@ -1,9 +1,9 @@
 // Virel.exe with simulated MIDI devices beside it, as a user runs it: MIDI
-// from a device presses and releases keys that the desktop sees, thru reaches
-// the output on both back ends, Exit closes the ports in order and writes the
-// settings that the next start reads back, InjectMappingMessage from another
-// process drives the mapping, and a device unplugged and plugged in again
-// keeps working.
+// from a device presses and releases keys that the desktop sees (with the
+// extended-key flag on the extended keys alone), thru reaches the output on
+// both back ends, Exit closes the ports in order and writes the settings that
+// the next start reads back, InjectMappingMessage from another process drives
+// the mapping, and a device unplugged and plugged in again keeps working.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -83,6 +83,52 @@ TEST_F(DevicesTest, MidiFromTheDevicePressesAndReleasesKeys)
                     },
                     0)
                     .empty());
+}
+
+// Programs that read scan codes take the extended-key flag for the E0 prefix,
+// so only the extended keys carry it: Page Down, Left and Delete here, not C
+// (which with the prefix is Volume Down), Shift (the "fake shift") or 5. The
+// scan code is the one the layout gives the key, with or without the flag.
+TEST_F(DevicesTest, OnlyExtendedKeysCarryTheExtendedFlag)
+{
+    struct Case {
+        uint32_t vk;
+        bool extended;
+        const char* name;
+    };
+    const Case cases[] = {{'C', false, "C"},          {VK_NEXT, true, "Page Down"}, {VK_LEFT, true, "Left"},
+                          {VK_SHIFT, false, "Shift"}, {VK_DELETE, true, "Delete"},  {'5', false, "5"}};
+    const uint8_t firstController = 20;
+    std::string settings = "Keys\n\n";
+    for (size_t i = 0; i < sizeof cases / sizeof cases[0]; i++)
+        settings += std::to_string(firstController + i) + "\n0\n" + std::to_string(cases[i].vk) + "\n";
+    std::vector<SimDeviceId> in = SimSetInputs(SimWinmm, {"Keys"});
+    Prepare(false);
+    ASSERT_TRUE(WriteFileBytes(JoinPath(folder, L"Virel.dat"), settings));
+    Start();
+    for (size_t i = 0; i < sizeof cases / sizeof cases[0]; i++) {
+        const Case& c = cases[i];
+        uint8_t controller = static_cast<uint8_t>(firstController + i);
+        std::vector<RecordedInput> events = KeysAfter(
+            [&]() {
+                ASSERT_TRUE(SimSendMidi(in[0], {0xB0, controller, 127}));
+                ASSERT_TRUE(SimSendMidi(in[0], {0xB0, controller, 0}));
+                ASSERT_TRUE(SimWaitDelivered(StepTimeoutMs));
+            },
+            2);
+        ASSERT_EQ(2u, events.size()) << c.name << "\n" << DescribeRecordedInputs(events);
+        uint32_t scanCode = MapVirtualKeyW(c.vk, MAPVK_VK_TO_VSC) & 0xFF;
+        for (size_t j = 0; j < 2; j++) {
+            const RecordedInput& event = events[j];
+            // The hook may name the generic Shift as the left-hand key.
+            EXPECT_TRUE(event.vkCode == c.vk || (c.vk == VK_SHIFT && event.vkCode == VK_LSHIFT))
+                << c.name << ": " << DescribeRecordedInput(event);
+            EXPECT_EQ(j == 1, event.up) << c.name << ": " << DescribeRecordedInput(event);
+            EXPECT_EQ(c.extended, (event.flags & LLKHF_EXTENDED) != 0)
+                << c.name << ": " << DescribeRecordedInput(event);
+            EXPECT_EQ(scanCode, event.scanCode) << c.name << ": " << DescribeRecordedInput(event);
+        }
+    }
 }
 
 class ThruTest : public DevicesTest, public testing::WithParamInterface<bool> {};

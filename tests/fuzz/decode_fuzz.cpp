@@ -89,18 +89,22 @@ struct EventExample {
 };
 
 const EventExample EventExamples[] = {
-    {0, NoInput, 0, 0, 0},                    // no key: nothing
-    {1, MouseInput, 0x0002, 0x0004, 0},       // the left button
-    {2, MouseInput, 0x0008, 0x0010, 0},       // the right button
-    {4, MouseInput, 0x0020, 0x0040, 0},       // the middle button
-    {3, KeyboardInput, 0x0001, 0x0003, 3},    // Ctrl+Break is a key
-    {16, KeyboardInput, 0x0001, 0x0003, 16},  // Shift, as every key, extended
-    {65, KeyboardInput, 0x0001, 0x0003, 65},  // A
-    {255, KeyboardInput, 0x0001, 0x0003, 255},
-    {0x100 + 'A', KeyboardInput, 0x0001, 0x0003, 'A'},  // beyond 255: the low 8 bits
-    {-0x100 + 'B', KeyboardInput, 0x0001, 0x0003, 'B'},
-    {256, KeyboardInput, 0x0001, 0x0003, 0},
-    {-1, KeyboardInput, 0x0001, 0x0003, 255},
+    {0, NoInput, 0, 0, 0},                        // no key: nothing
+    {1, MouseInput, 0x0002, 0x0004, 0},           // the left button
+    {2, MouseInput, 0x0008, 0x0010, 0},           // the right button
+    {4, MouseInput, 0x0020, 0x0040, 0},           // the middle button
+    {3, KeyboardInput, 0x0001, 0x0003, 3},        // Ctrl+Break is a key, an extended one
+    {16, KeyboardInput, 0x0000, 0x0002, 16},      // Shift, the left-hand key: not extended
+    {65, KeyboardInput, 0x0000, 0x0002, 65},      // A
+    {0x22, KeyboardInput, 0x0001, 0x0003, 0x22},  // Page Down, extended
+    {0xA3, KeyboardInput, 0x0001, 0x0003, 0xA3},  // right Ctrl, extended
+    {0xAE, KeyboardInput, 0x0001, 0x0003, 0xAE},  // Volume Down, extended
+    {255, KeyboardInput, 0x0000, 0x0002, 255},
+    {0x100 + 'A', KeyboardInput, 0x0000, 0x0002, 'A'},  // beyond 255: the low 8 bits
+    {-0x100 + 'B', KeyboardInput, 0x0000, 0x0002, 'B'},
+    {0x100 + 0x25, KeyboardInput, 0x0001, 0x0003, 0x25},  // Left, extended by its low 8 bits
+    {256, KeyboardInput, 0x0000, 0x0002, 0},
+    {-1, KeyboardInput, 0x0000, 0x0002, 255},
 };
 
 template <typename T, size_t N> static const T& Pick(const T (&examples)[N], uint32_t choice)
@@ -201,6 +205,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FUZZ_CHECK(IsPress(state, 0) != IsPress(state, 1));
     // A press and a release of the same key are the same kind of event.
     FUZZ_CHECK(ChooseInputEvent(key, press).kind == ChooseInputEvent(key, !press).kind);
+    // and a key's release differs from its press by the up flag alone, so the
+    // extended-key flag of the two always agrees.
+    if (ChooseInputEvent(key, true).kind == KeyboardInput)
+        FUZZ_CHECK((ChooseInputEvent(key, true).keyboardFlags | KeyUpFlag) ==
+                   ChooseInputEvent(key, false).keyboardFlags);
 
     InputEvent event = {NoInput, 0, 0, 0};
     int count = EventCount(packed, key, polarity, &event);

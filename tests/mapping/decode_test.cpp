@@ -1,6 +1,9 @@
 // The pure decisions of the mapping engine: decoding, the press/release rule,
-// the choice of input call and the packing of library messages.
+// the choice of input call, the extended keys and the packing of library
+// messages.
 #include <gtest/gtest.h>
+
+#include <windows.h>
 
 #include <vector>
 
@@ -133,18 +136,22 @@ TEST(ChooseInputEvent, KeyZeroMouseButtonsAndKeyboard)
         {2, false, MouseInput, 0x0010, 0, 0},
         {4, true, MouseInput, 0x0020, 0, 0},
         {4, false, MouseInput, 0x0040, 0, 0},
-        // 3 is VK_CANCEL, a key like any other.
+        // 3 is VK_CANCEL (Break), a key like any other, and an extended one.
         {3, true, KeyboardInput, 0, 3, 0x0001},
         {3, false, KeyboardInput, 0, 3, 0x0003},
-        {5, true, KeyboardInput, 0, 5, 0x0001},
-        {16, true, KeyboardInput, 0, 16, 0x0001},
-        {255, false, KeyboardInput, 0, 255, 0x0003},
-        // Outside 0..255 only the low 8 bits name the key.
-        {0x141, true, KeyboardInput, 0, 0x41, 0x0001},
-        {256, true, KeyboardInput, 0, 0, 0x0001},
-        {257, true, KeyboardInput, 0, 1, 0x0001},
-        {-1, true, KeyboardInput, 0, 0xFF, 0x0001},
-        {-255, false, KeyboardInput, 0, 0x01, 0x0003},
+        {5, true, KeyboardInput, 0, 5, 0x0000},
+        {16, true, KeyboardInput, 0, 16, 0x0000},
+        {16, false, KeyboardInput, 0, 16, 0x0002},
+        {255, false, KeyboardInput, 0, 255, 0x0002},
+        // Outside 0..255 only the low 8 bits name the key, and so decide the flag.
+        {0x141, true, KeyboardInput, 0, 0x41, 0x0000},
+        {256, true, KeyboardInput, 0, 0, 0x0000},
+        {257, true, KeyboardInput, 0, 1, 0x0000},
+        {-1, true, KeyboardInput, 0, 0xFF, 0x0000},
+        {-255, false, KeyboardInput, 0, 0x01, 0x0002},
+        {0x100 + VK_NEXT, true, KeyboardInput, 0, VK_NEXT, 0x0001},
+        {-0x100 + VK_LEFT, false, KeyboardInput, 0, VK_LEFT, 0x0003},
+        {0x100 + 'C', false, KeyboardInput, 0, 'C', 0x0002},
     };
     for (const Case& c : cases) {
         InputEvent event = ChooseInputEvent(c.key, c.press);
@@ -156,6 +163,71 @@ TEST(ChooseInputEvent, KeyZeroMouseButtonsAndKeyboard)
             EXPECT_EQ(event.virtualKey, c.virtualKey) << c.key << " " << c.press;
             EXPECT_EQ(event.keyboardFlags, c.keyboardFlags) << c.key << " " << c.press;
         }
+    }
+}
+
+// The extended keys as Microsoft lists them: "Keyboard Input Overview"
+// (Extended-Key Flag) names right Alt and Ctrl, Insert, Delete, Home, End,
+// Page Up, Page Down and the arrows, Num Lock, Break, Print Screen, and the
+// keypad's / and Enter (which has no code of its own: VK_RETURN is the main
+// Enter); the "USB HID to PS/2 Scan Code Translation Table" gives the
+// Windows keys, Applications, System Sleep and the browser, volume, media
+// and launch keys scan codes that start with E0. Written out key by key with
+// the system's names, not as ranges, so that they check the program's own
+// list of numbers.
+// clang-format off
+const int DocumentedExtendedKeys[] = {
+    // Keyboard Input Overview
+    VK_RMENU, VK_RCONTROL,
+    VK_INSERT, VK_DELETE, VK_HOME, VK_END, VK_PRIOR, VK_NEXT,
+    VK_LEFT, VK_UP, VK_RIGHT, VK_DOWN,
+    VK_NUMLOCK, VK_CANCEL, VK_SNAPSHOT, VK_DIVIDE,
+    // the scan code translation table
+    VK_LWIN, VK_RWIN, VK_APPS, VK_SLEEP,
+    VK_BROWSER_BACK, VK_BROWSER_FORWARD, VK_BROWSER_REFRESH, VK_BROWSER_STOP,
+    VK_BROWSER_SEARCH, VK_BROWSER_FAVORITES, VK_BROWSER_HOME,
+    VK_VOLUME_MUTE, VK_VOLUME_DOWN, VK_VOLUME_UP,
+    VK_MEDIA_NEXT_TRACK, VK_MEDIA_PREV_TRACK, VK_MEDIA_STOP, VK_MEDIA_PLAY_PAUSE,
+    VK_LAUNCH_MAIL, VK_LAUNCH_MEDIA_SELECT, VK_LAUNCH_APP1, VK_LAUNCH_APP2,
+};
+// clang-format on
+
+bool Documented(int code)
+{
+    for (int key : DocumentedExtendedKeys) {
+        if (key == code) {
+            return true;
+        }
+    }
+    return false;
+}
+
+TEST(IsExtendedKey, HoldsExactlyTheDocumentedKeys)
+{
+    for (int code = 0; code < 256; code++) {
+        EXPECT_EQ(IsExtendedKey(static_cast<uint8_t>(code)), Documented(code)) << "key 0x" << std::hex << code;
+    }
+    // The generic and left-hand modifiers and the keypad's other keys are not extended.
+    for (int code : std::initializer_list<int>{VK_SHIFT, VK_CONTROL, VK_MENU, VK_LSHIFT, VK_RSHIFT, VK_LCONTROL,
+                                               VK_LMENU, VK_RETURN, VK_PAUSE, VK_NUMPAD0, VK_MULTIPLY, VK_ADD,
+                                               VK_SUBTRACT, VK_DECIMAL, VK_CLEAR, 'C', '5', VK_F1}) {
+        EXPECT_FALSE(IsExtendedKey(static_cast<uint8_t>(code))) << "key 0x" << std::hex << code;
+    }
+}
+
+TEST(ChooseInputEvent, EveryKeyCodeCarriesTheExtendedFlagExactlyWhenDocumented)
+{
+    for (int code = 0; code < 256; code++) {
+        if (code == 0 || code == 1 || code == 2 || code == 4) {
+            continue;  // nothing, and the mouse buttons
+        }
+        uint32_t extended = Documented(code) ? 0x0001 : 0x0000;
+        InputEvent press = ChooseInputEvent(code, true);
+        InputEvent release = ChooseInputEvent(code, false);
+        EXPECT_EQ(press.kind, KeyboardInput) << code;
+        EXPECT_EQ(release.kind, KeyboardInput) << code;
+        EXPECT_EQ(press.keyboardFlags, extended) << "key 0x" << std::hex << code;
+        EXPECT_EQ(release.keyboardFlags, extended | 0x0002) << "key 0x" << std::hex << code;
     }
 }
 

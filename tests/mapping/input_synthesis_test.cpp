@@ -19,15 +19,17 @@ struct Expected {
     InputDevice device;
     uint32_t code;  // virtual-key code, or the mouse button as a key code (1, 2, 4)
     bool up;
+    bool extended;  // keyboard: LLKHF_EXTENDED, set for an extended key only
 };
 
-const Expected KeyDown(uint32_t vk)
+// The function keys used here are not extended keys; VK_CANCEL (Break) is one.
+const Expected KeyDown(uint32_t vk, bool extended = false)
 {
-    return {InputDevice::Keyboard, vk, false};
+    return {InputDevice::Keyboard, vk, false, extended};
 }
-const Expected KeyUp(uint32_t vk)
+const Expected KeyUp(uint32_t vk, bool extended = false)
 {
-    return {InputDevice::Keyboard, vk, true};
+    return {InputDevice::Keyboard, vk, true, extended};
 }
 
 DWORD_PTR Short(uint32_t status, uint32_t d1, uint32_t d2)
@@ -92,8 +94,7 @@ protected:
             EXPECT_EQ(input.extraInfo, 0u) << what << " #" << i;
             if (expected[i].device == InputDevice::Keyboard) {
                 EXPECT_EQ(input.vkCode, expected[i].code) << what << " #" << i << ", seen:\n" << seen;
-                // Every key goes out as an extended key.
-                EXPECT_TRUE(input.extended) << what << " #" << i << ", seen:\n" << seen;
+                EXPECT_EQ(input.extended, expected[i].extended) << what << " #" << i << ", seen:\n" << seen;
             } else {
                 EXPECT_EQ(input.button, static_cast<int32_t>(expected[i].code)) << what << " #" << i << ", seen:\n"
                                                                                 << seen;
@@ -203,7 +204,7 @@ TEST_F(InputSynthesisTest, KeyThreeIsTheCancelKeyNotAMouseButton)
     WriteMappingEntry(3, {3, 0});
     Send(Short(0xB0, 3, 127));
     Send(Short(0xB0, 3, 0));
-    ExpectInputs({KeyDown(VK_CANCEL), KeyUp(VK_CANCEL)}, "key 3");
+    ExpectInputs({KeyDown(VK_CANCEL, true), KeyUp(VK_CANCEL, true)}, "key 3");
 }
 
 TEST_F(InputSynthesisTest, MouseButtons)
@@ -220,8 +221,8 @@ TEST_F(InputSynthesisTest, MouseButtons)
         WriteMappingEntry(128 + 36, {c.key, 0});
         Send(Short(0x90, 36, 100));
         Send(Short(0x80, 36, 0));
-        ExpectInputs({{InputDevice::Mouse, static_cast<uint32_t>(c.key), false},
-                      {InputDevice::Mouse, static_cast<uint32_t>(c.key), true}},
+        ExpectInputs({{InputDevice::Mouse, static_cast<uint32_t>(c.key), false, false},
+                      {InputDevice::Mouse, static_cast<uint32_t>(c.key), true, false}},
                      "mouse button");
         std::vector<RecordedInput> inputs = RecordedInputs();
         ASSERT_EQ(inputs.size(), 2u);

@@ -86,7 +86,7 @@ void ExpectKeys(const std::vector<KeyEvent>& expected)
         EXPECT_EQ(inputs[i].device, InputDevice::Keyboard) << i << "\n" << seen;
         EXPECT_EQ(inputs[i].vkCode, expected[i].vk) << i << "\n" << seen;
         EXPECT_EQ(inputs[i].up, expected[i].up) << i << "\n" << seen;
-        EXPECT_TRUE(inputs[i].extended) << i << "\n" << seen;
+        EXPECT_FALSE(inputs[i].extended) << i << "\n" << seen;  // function keys are not extended keys
     }
 }
 
