@@ -105,6 +105,34 @@ TEST_P(TrialTest, ADeviceChangeDuringTheMessageProbeCommitsNothing)
     EXPECT_EQ("A", Line(bytes, 0)) << bytes;
 }
 
+// The first device on trial while another is committed: picking an output
+// (which on the library back end reopens the input) keeps the device on
+// trial, and so does a device change, whose refill shows it.
+TEST_P(TrialTest, TheFirstDeviceOnTrialStaysThroughAnOutputAndADeviceChange)
+{
+    devices = SetTrialDevices(GetParam());
+    Prepare(GetParam());
+    WriteSettings("B\n\n188\n0\n67");
+    dialog = Launch();
+    ASSERT_NE(nullptr, dialog);
+    combos = Combos(dialog);
+    ASSERT_EQ(3u, combos.size());
+    Choose(dialog, combos[0], 0);
+    Choose(dialog, combos[1], 1);
+    EXPECT_EQ(1, SimOpenCount(devices.a)) << "the output did not keep A\n" << SimLogText();
+    EXPECT_EQ(0, SimOpenCount(devices.b)) << SimLogText();
+    DeviceChange();
+    EXPECT_EQ(0, ComboSelection(combos[0])) << "the IN combo no longer shows A, on trial";
+    EXPECT_EQ(1, SimOpenCount(devices.a)) << SimLogText();
+
+    Press(dialog, IDC_CANCEL_BUTTON);
+    EXPECT_EQ(1, SimOpenCount(devices.b)) << SimLogText();
+    ExpectNote60PressAndRelease(devices.b);
+    std::string bytes;
+    ExitAndReadSettings(&bytes);
+    EXPECT_EQ("B", Line(bytes, 0)) << bytes;
+}
+
 INSTANTIATE_TEST_SUITE_P(BothBackEnds, TrialTest, testing::Values(false, true), BackEndName);
 
 // A WinRTMidi.dll without one of the exports the ports need. Whichever is
