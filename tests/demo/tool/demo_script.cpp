@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "settings/settings_format.h"
+#include "ui/display_names.h"
 
 static const int32_t ShiftKey = 16;
 static const int32_t SpaceKey = 32;
@@ -105,4 +106,35 @@ std::string DescribeDemoMessage(const DemoMessage& message)
     if (message.typed != 0)
         return name + number + " (" + std::string(1, message.typed) + ")";
     return name + number;
+}
+
+// The note's name as the settings list shows it ("60. C3" gives "C3").
+static std::string NoteName(int note)
+{
+    wchar_t name[NoteNameSize];
+    FormatNoteName(note, name);
+    std::string text;
+    for (const wchar_t* c = name; *c != 0; c++)
+        text += static_cast<char>(*c);
+    return text.substr(text.find(". ") + 2);
+}
+
+std::string DescribeDemoMessageJa(const DemoMessage& message)
+{
+    int kind = message.bytes[0] & 0xF0;
+    std::string number = std::to_string(message.bytes[1]);
+    if (kind == 0xB0) {
+        bool down = message.bytes[2] >= 64;
+        return "コントロール チェンジ " + number + " = " + std::to_string(message.bytes[2]) +
+               (down ? "（ペダルを踏む: Shift を押す）" : "（ペダルを離す: Shift を離す）");
+    }
+    std::string name =
+        (kind == 0x90 ? "ノート オン " : "ノート オフ ") + number + "（" + NoteName(message.bytes[1]) + "）";
+    if (message.typed == ' ')
+        return name + "→ Space";
+    if (message.typed == '\n')
+        return name + "→ Enter";
+    if (message.typed != 0)
+        return name + "→ " + std::string(1, message.typed);
+    return name;
 }
