@@ -4,10 +4,13 @@
 # cut to the part of the screen that frames.txt names on its first line, with
 # its line of frames.txt as a caption below, shown for a time that suits what
 # it shows; then reduced to few colours so that it stays small.
-# Usage: tools/demo_gif.sh FRAMES_DIR OUTPUT.gif   (tools/screenshots.sh runs it)
+# Each line of frames.txt holds the file, the English caption and the
+# Japanese one; "ja" takes the Japanese captions, for the Japanese guide.
+# Usage: tools/demo_gif.sh FRAMES_DIR OUTPUT.gif [ja]   (tools/screenshots.sh runs it)
 set -euo pipefail
 frames=$1
 output=$2
+language=${3:-en}
 font=/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc
 [ -f "$font" ] || font=DejaVu-Sans
 
@@ -15,8 +18,9 @@ area=$(sed -n 's/^area\t//p' "$frames/frames.txt")
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 args=()
-while IFS=$'\t' read -r file caption; do
+while IFS=$'\t' read -r file caption caption_ja; do
     [ "$file" != area ] || continue
+    [ "$language" != ja ] || caption=$caption_ja
     case "$file" in
         *-settings.png) delay=250 ;;
         *-notes.png) delay=350 ;;

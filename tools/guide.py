@@ -1,24 +1,39 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Makes the copies of the Japanese guide from its one source, docs/guide-ja.md:
-the Japanese part of README.md (between its two guide-ja marker lines) and
+the Japanese part of README.md (between its two guide-ja marker lines);
 docs/README-ja.txt, the text that the release zip ships (UTF-8 with a BOM and
 CRLF line ends, so that Notepad shows it; lines wrapped for Notepad without
-word wrap, never inside a 「…」 quote, so that a quoted message can be found).
+word wrap, never inside a 「…」 quote, so that a quoted message can be found);
+and docs/README-ja.html, the same guide with its pictures, which the zip ships
+beside it: one self-contained page (the pictures embedded as data: URLs, no
+script, nothing fetched), made with the Markdown library (Debian's
+python3-markdown, hence Debian's own /usr/bin/python3).
 
 The source is plain Markdown: headings, paragraphs, "- " lists, "1. " lists,
 tables, ``` blocks, **bold**, `code`. Lines between <!-- only-md --> and
 <!-- /only-md --> (the pictures) are left out of the text file.
 
-Usage: tools/guide.py            writes both copies
+Usage: tools/guide.py            writes the three copies
        tools/guide.py --check    exits 1, showing the difference, when a copy
                                  is not what the source makes
        (either with --root DIR last: the tree at DIR instead of this one)
 """
+import base64
 import difflib
+import html
 import pathlib
 import re
 import sys
 import unicodedata
+import xml.etree.ElementTree as etree
+
+try:
+    import markdown
+    import markdown.extensions.toc
+    import markdown.treeprocessors
+except ImportError:
+    sys.exit("guide: no Markdown library for %s; run tools/setup.sh (python3-markdown) and use /usr/bin/python3"
+             % sys.executable)
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 if len(sys.argv) > 2 and sys.argv[-2] == "--root":  # a copy of the tree, for the checker's own test
@@ -27,6 +42,7 @@ if len(sys.argv) > 2 and sys.argv[-2] == "--root":  # a copy of the tree, for th
 SOURCE = ROOT / "docs" / "guide-ja.md"
 README = ROOT / "README.md"
 TEXT = ROOT / "docs" / "README-ja.txt"
+HTML = ROOT / "docs" / "README-ja.html"
 BEGIN = "<!-- guide-ja: made from docs/guide-ja.md by tools/guide.py; edit that file -->"
 END = "<!-- /guide-ja -->"
 WIDTH = 72  # columns; a full-width character takes two
@@ -222,6 +238,75 @@ def made_text(lines):
     return ("\ufeff" + "\r\n".join(text_lines(lines)) + "\r\n").encode("utf-8")
 
 
+# ---- README-ja.html ----
+
+PICTURE_TYPES = {".png": "image/png", ".gif": "image/gif"}
+
+
+class Figures(markdown.treeprocessors.Treeprocessor):
+    """A paragraph that holds one picture alone becomes a figure captioned
+    with the picture's text; every picture's file (beside the source) is
+    embedded, so that the page needs nothing else."""
+
+    def run(self, root):
+        for paragraph in root.iter("p"):
+            pictures = list(paragraph)
+            if len(pictures) == 1 and pictures[0].tag == "img" and not (paragraph.text or "").strip() \
+                    and not (pictures[0].tail or "").strip():
+                paragraph.tag = "figure"
+                caption = etree.SubElement(paragraph, "figcaption")
+                caption.text = pictures[0].get("alt")
+        for picture in root.iter("img"):
+            path = SOURCE.parent / picture.get("src")
+            kind = PICTURE_TYPES.get(path.suffix)
+            if kind is None or not path.is_file():
+                sys.exit("guide: docs/guide-ja.md shows %s, which is no picture in docs/" % picture.get("src"))
+            picture.set("src", "data:%s;base64,%s" % (kind, base64.b64encode(path.read_bytes()).decode("ascii")))
+
+
+class FiguresExtension(markdown.Extension):
+    def extendMarkdown(self, md):
+        md.treeprocessors.register(Figures(md), "figures", 0)
+
+
+STYLE = """
+body { font-family: "Yu Gothic UI", "Meiryo UI", Meiryo, "Noto Sans CJK JP", sans-serif; line-height: 1.7;
+       max-width: 52em; margin: 0 auto; padding: 1em 1.5em 4em; color: #222; }
+h1 { font-size: 1.8em; border-bottom: 2px solid #36c; }
+h2 { font-size: 1.4em; margin-top: 2.2em; border-bottom: 1px solid #bbb; }
+h3 { font-size: 1.15em; margin-top: 1.6em; }
+table { border-collapse: collapse; margin: 0.8em 0; }
+th, td { border: 1px solid #bbb; padding: 0.25em 0.7em; text-align: left; vertical-align: top; }
+th { background: #eef2f8; }
+pre { background: #f4f4f4; padding: 0.6em 0.9em; overflow-x: auto; white-space: pre-wrap; }
+code { font-family: Consolas, "MS Gothic", monospace; }
+figure { margin: 1em 0; }
+figure img { max-width: 100%; border: 1px solid #ccc; }
+figcaption { font-size: 0.9em; color: #555; }
+.toc { background: #f7f9fc; border: 1px solid #d8dee8; padding: 0.3em 1.2em; }
+.version { color: #666; }
+"""
+
+
+def made_html(lines):
+    body_lines = [line for line in lines if line not in ("<!-- only-md -->", "<!-- /only-md -->")]
+    md = markdown.Markdown(extensions=["tables", "fenced_code", "toc", FiguresExtension()],
+                           extension_configs={"toc": {"slugify": markdown.extensions.toc.slugify_unicode,
+                                                      "toc_depth": "2-2", "title": "目次"}},
+                           output_format="html")
+    body = md.convert("\n".join(body_lines))
+    title = plain(re.match(r"# (.*)", lines[0]).group(1))
+    # The contents go before the first section, after the guide's opening.
+    first = body.find("<h2")
+    body = body[:first] + md.toc + "\n" + body[first:]
+    page = ("<!DOCTYPE html>\n<html lang=\"ja\">\n<head>\n<meta charset=\"utf-8\">\n"
+            "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+            "<title>%s (Virel %s)</title>\n<style>%s</style>\n</head>\n<body>\n"
+            "<p class=\"version\">Virel %s</p>\n%s\n</body>\n</html>\n"
+            % (html.escape(title), version(), STYLE, version(), body))
+    return page.encode("utf-8")
+
+
 def split_quotes(text):
     """Lines of the text file that open a 「 quote they do not close."""
     return [line for line in text.split("\r\n") if line.count("「") != line.count("」")]
@@ -231,9 +316,14 @@ def main(argv):
     lines = markdown_lines()
     readme = made_readme(lines)
     text = made_text(lines)
+    page = made_html(lines)
     if argv[1:] == ["--check"]:
         status = 0
-        for path, made in ((README, readme.encode("utf-8")), (TEXT, text)):
+        for path, made in ((README, readme.encode("utf-8")), (TEXT, text), (HTML, page)):
+            if not path.is_file():
+                status = 1
+                print("guide: %s is missing (run tools/guide.py)" % path.relative_to(ROOT))
+                continue
             held = path.read_bytes()
             if held != made:
                 status = 1
@@ -253,13 +343,14 @@ def main(argv):
             status = 1
             print("guide: docs/README-ja.txt breaks a quote across lines: " + line)
         if status == 0:
-            print("guide: README.md and docs/README-ja.txt are in step with docs/guide-ja.md")
+            print("guide: README.md, docs/README-ja.txt and docs/README-ja.html are in step with docs/guide-ja.md")
         return status
     if argv[1:]:
         print(__doc__.strip().split("\n\n")[-1], file=sys.stderr)
         return 2
     README.write_text(readme, encoding="utf-8")
     TEXT.write_bytes(text)
+    HTML.write_bytes(page)
     return 0
 
 

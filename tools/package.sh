@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Packs the release for Windows users: dist/Virel-<version>-win32.zip with the
-# 32-bit Virel.exe, docs/README-ja.txt and LICENSE (CRLF line ends, for Notepad).
+# 32-bit Virel.exe, docs/README-ja.txt and LICENSE (CRLF line ends, for Notepad)
+# and docs/README-ja.html (the same guide with its pictures, for a browser).
 # The same sources give the same zip bytes: the entries are sorted, each has
 # mode 0644 and the time of the last commit (or $SOURCE_DATE_EPOCH) in UTC,
 # and no extra fields (no uid/gid, no second set of times).
@@ -40,9 +41,9 @@ if [ "$(head -c 3 "$readme" | od -An -tx1 | tr -d ' ')" != efbbbf ] ||
     exit 1
 fi
 
-# The shipped text is made from docs/guide-ja.md; a copy out of step is not shipped.
-python3 "$root/tools/guide.py" --check >/dev/null || {
-    echo "package: docs/README-ja.txt is not what tools/guide.py makes from docs/guide-ja.md" >&2
+# Both shipped guides are made from docs/guide-ja.md; a copy out of step is not shipped.
+/usr/bin/python3 "$root/tools/guide.py" --check >/dev/null || {
+    echo "package: docs/README-ja.txt or docs/README-ja.html is not what tools/guide.py makes from docs/guide-ja.md" >&2
     exit 1
 }
 
@@ -51,6 +52,7 @@ stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
 cp "$exe" "$stage/Virel.exe"
 cp "$readme" "$stage/README-ja.txt"
+cp "$root/docs/README-ja.html" "$stage/README-ja.html"
 sed 's/\r*$/\r/' "$root/LICENSE" >"$stage/LICENSE"
 chmod 0644 "$stage"/*
 touch -d "@$epoch" "$stage"/*

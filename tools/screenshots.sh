@@ -5,10 +5,15 @@
 # held by another program), as Virel shows them under Wine (Japanese locale, Noto CJK) on
 # a virtual display. It runs the test that is left out of the regular run
 # (DISABLED_Screenshots in test_ui.exe), which cuts each picture out of the
-# screen with ImageMagick's import. Wine draws the tray menu too narrow for its
-# first item; that test takes the picture from the same menu with blank room
-# after the item's text, so that the menu shows whole.
-# Then docs/demo.gif, the README's animated picture: the run command's
+# screen with ImageMagick's import. The tray pictures hold only what Windows
+# draws alike (the menu, the tooltips), not Wine's tray strip. Wine draws the
+# tray menu too narrow for its first item; that test takes the picture from
+# the same menu with blank room after the item's text, so that the menu shows
+# whole; here it is enlarged to twice its size, pixel for pixel, to be legible.
+# docs/icon.png is the program's icon itself (both sizes of virel.ico, the
+# large one enlarged as well).
+# Then docs/demo.gif, the README's animated picture, and docs/demo-ja.gif, the
+# same with Japanese captions for the Japanese guide: the run command's
 # demonstration (virel_demo.exe) leaves a picture of each step, which
 # tools/demo_gif.sh puts together.
 # Usage: tools/screenshots.sh
@@ -31,10 +36,14 @@ mkdir -p "$root/docs"
 cd "$build_root/x86/testbin"
 VIREL_SCREENSHOT_DIR="$root/docs" VIREL_EXE="$build_root/x86/bin/Virel.exe" WINEDLLOVERRIDES="winmm=n,b" \
     wine test_ui.exe --gtest_also_run_disabled_tests --gtest_filter='DISABLED_Screenshots.*' </dev/null
+mogrify -filter point -resize 200% -strip "$root/docs/tray-menu.png"
+convert "$build_root/x86/res/virel.ico[0]" -filter point -resize 200% "$build_root/x86/res/virel.ico[1]" \
+    -background none -gravity center +append -strip "$root/docs/icon.png"
 
 frames=$(mktemp -d)
 trap 'rm -rf "$frames"; virel_wine_stop' EXIT
 WINEDLLOVERRIDES="winmm=n,b" VIREL_EXE="$build_root/x86/bin/Virel.exe" \
     wine virel_demo.exe --frames "$frames" "$build_root/demo" </dev/null 2>/dev/null
 bash "$root/tools/demo_gif.sh" "$frames" "$root/docs/demo.gif"
+bash "$root/tools/demo_gif.sh" "$frames" "$root/docs/demo-ja.gif" ja
 ls -1 "$root"/docs/*.png "$root"/docs/*.gif

@@ -2,7 +2,9 @@
 // program's own decoder runs them through the demo mapping, the pedal is
 // down exactly around capitals, characters without a key are refused, and
 // the Virel.dat it writes gives Virel that mapping and the simulated devices
-// (read by the program's LoadSettings against the winmm simulator).
+// (read by the program's LoadSettings against the winmm simulator); the
+// animation's captions name each message in English and in Japanese, the
+// Japanese ones with the note's name as the settings list gives it.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -213,3 +215,29 @@ TEST(DemoScript, VirelsLoadSettingsFindsTheSimulatedDevices)
 }
 
 }  // namespace
+
+TEST(DemoScript, CaptionsNameTheMessageInBothLanguages)
+{
+    struct Case {
+        DemoMessage message;
+        const char* english;
+        const char* japanese;
+    };
+    const Case cases[] = {
+        {{{0xB0, 64, 127}, 0},
+         "CC 64 = 127 (pedal down: Shift held)",
+         "コントロール チェンジ 64 = 127（ペダルを踏む: Shift を押す）"},
+        {{{0xB0, 64, 0}, 0},
+         "CC 64 = 0 (pedal up: Shift released)",
+         "コントロール チェンジ 64 = 0（ペダルを離す: Shift を離す）"},
+        {{{0x90, 65, 100}, 'H'}, "Note On 65 (H)", "ノート オン 65（F3）→ H"},
+        {{{0x90, 60, 100}, 'c'}, "Note On 60 (c)", "ノート オン 60（C3）→ c"},
+        {{{0x90, 84, 100}, ' '}, "Note On 84 (Space)", "ノート オン 84（C5）→ Space"},
+        {{{0x90, 85, 100}, '\n'}, "Note On 85 (Enter)", "ノート オン 85（C#5）→ Enter"},
+        {{{0x80, 48, 64}, 0}, "Note Off 48", "ノート オフ 48（C2）"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(DescribeDemoMessage(c.message), c.english);
+        EXPECT_EQ(DescribeDemoMessageJa(c.message), c.japanese);
+    }
+}

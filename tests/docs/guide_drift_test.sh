@@ -2,7 +2,8 @@
 # The check that keeps the Japanese guide's copies in step must fail for each
 # way a copy drifts: a word changed in the shipped text, a sentence added to
 # the README's part only, a quoted message wrapped across lines by hand, the
-# text saved without its BOM or with LF line ends; and pass for the tree as made.
+# text saved without its BOM or with LF line ends, the HTML copy changed,
+# missing or left behind by a picture made again; and pass for the tree as made.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 work=$(mktemp -d)
@@ -12,10 +13,12 @@ fresh() {
     rm -rf "$work/tree"
     mkdir -p "$work/tree/docs"
     cp "$root/CMakeLists.txt" "$root/README.md" "$work/tree/"
-    cp "$root/docs/guide-ja.md" "$root/docs/README-ja.txt" "$work/tree/docs/"
+    cp "$root/docs/guide-ja.md" "$root/docs/README-ja.txt" "$root/docs/README-ja.html" "$work/tree/docs/"
+    cp "$root"/docs/*.png "$root"/docs/*.gif "$work/tree/docs/"
 }
+python=/usr/bin/python3  # Debian's, which has python3-markdown
 check() {
-    python3 "$root/tools/guide.py" --check --root "$work/tree" >"$work/out" 2>&1
+    $python "$root/tools/guide.py" --check --root "$work/tree" >"$work/out" 2>&1
 }
 failures=0
 expect_drift() {
@@ -29,7 +32,7 @@ expect_drift() {
 
 fresh
 # The copies are made from the source as it is.
-python3 "$root/tools/guide.py" --root "$work/tree"
+$python "$root/tools/guide.py" --root "$work/tree"
 if ! check; then
     cat "$work/out"
     echo "FAIL: the check fails on copies just made"
@@ -37,20 +40,20 @@ if ! check; then
 fi
 echo "ok: the check passes on copies just made"
 
-fresh; python3 "$root/tools/guide.py" --root "$work/tree"
+fresh; $python "$root/tools/guide.py" --root "$work/tree"
 sed -i 's/初期設定の割り当て/初めての割り当て/' "$work/tree/docs/README-ja.txt"
 expect_drift "a word of README-ja.txt changed"
 
-fresh; python3 "$root/tools/guide.py" --root "$work/tree"
+fresh; $python "$root/tools/guide.py" --root "$work/tree"
 sed -i 's/^### はじめに.*/&\n\nREADME だけの文。/' "$work/tree/README.md"
 expect_drift "the README's part has a line the source lacks"
 
-fresh; python3 "$root/tools/guide.py" --root "$work/tree"
+fresh; $python "$root/tools/guide.py" --root "$work/tree"
 sed -i 's/^## はじめに.*/&\n\n一文を足しました。/' "$work/tree/docs/guide-ja.md"
 expect_drift "the source changed and the copies were not made again"
 
-fresh; python3 "$root/tools/guide.py" --root "$work/tree"
-python3 - "$work/tree/docs/README-ja.txt" <<'PY'
+fresh; $python "$root/tools/guide.py" --root "$work/tree"
+$python - "$work/tree/docs/README-ja.txt" <<'PY'
 import sys
 path = sys.argv[1]
 text = open(path, encoding="utf-8-sig", newline="").read()
@@ -62,12 +65,24 @@ PY
 expect_drift "a quoted message is wrapped across two lines"
 grep -q "breaks a quote" "$work/out" || { echo "FAIL: the wrapped quote is not named"; failures=$((failures + 1)); }
 
-fresh; python3 "$root/tools/guide.py" --root "$work/tree"
+fresh; $python "$root/tools/guide.py" --root "$work/tree"
 tail -c +4 "$work/tree/docs/README-ja.txt" >"$work/nobom" && cp "$work/nobom" "$work/tree/docs/README-ja.txt"
 expect_drift "README-ja.txt lost its BOM"
 
-fresh; python3 "$root/tools/guide.py" --root "$work/tree"
+fresh; $python "$root/tools/guide.py" --root "$work/tree"
 sed -i 's/\r$//' "$work/tree/docs/README-ja.txt"
 expect_drift "README-ja.txt has LF line ends"
+
+fresh; $python "$root/tools/guide.py" --root "$work/tree"
+sed -i 's/設定ダイアログ/設定の画面/' "$work/tree/docs/README-ja.html"
+expect_drift "a word of README-ja.html changed"
+
+fresh; $python "$root/tools/guide.py" --root "$work/tree"
+rm "$work/tree/docs/README-ja.html"
+expect_drift "README-ja.html is missing"
+
+fresh; $python "$root/tools/guide.py" --root "$work/tree"
+convert "$work/tree/docs/key-change.png" -negate "$work/tree/docs/key-change.png"
+expect_drift "a picture was made again and README-ja.html was not"
 
 [ "$failures" -eq 0 ]

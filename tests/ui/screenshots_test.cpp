@@ -49,14 +49,6 @@ bool ShootWindow(HWND window, const char* name)
     return Shoot(rect, name);
 }
 
-// The rectangle that holds both.
-RECT Around(const RECT& a, const RECT& b)
-{
-    RECT both = {};
-    UnionRect(&both, &a, &b);
-    return both;
-}
-
 // Wine's notification area on a display without an X tray: its own window,
 // "Wine System Tray", in explorer's process, with one child per icon.
 HWND TrayWindow()
@@ -82,7 +74,8 @@ HWND WaitForTrayTooltip(HWND tray)
 }
 
 // Rests the pointer on the icon until its tooltip shows, then shoots the
-// tray window with the tooltip; the pointer goes back to the corner.
+// tooltip alone: its text is what Windows shows alike, where the tray strip
+// around it is Wine's own; the pointer goes back to the corner.
 void ShootTrayTooltip(HWND tray, const char* name)
 {
     RECT icon = {};
@@ -93,11 +86,9 @@ void ShootTrayTooltip(HWND tray, const char* name)
     HWND tip = WaitForTrayTooltip(tray);
     ASSERT_NE(tip, nullptr) << name;
     Sleep(500);  // the tooltip fades in
-    RECT trayRect = {};
     RECT tipRect = {};
-    GetWindowRect(tray, &trayRect);
     GetWindowRect(tip, &tipRect);
-    EXPECT_TRUE(Shoot(Around(trayRect, tipRect), name));
+    EXPECT_TRUE(Shoot(tipRect, name));
     SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1);
     WindowQuery query;
     query.className = L"tooltips_class32";
@@ -218,7 +209,7 @@ TEST(DISABLED_Screenshots, Take)
     GetWindowRect(FirstTrayIcon(tray), &icon);
     GetWindowRect(tray, &trayArea);
     SetCursorPos(icon.right + 4, trayArea.bottom + 60);
-    std::thread menuShot([tray] {
+    std::thread menuShot([] {
         WindowQuery query;
         query.className = L"#32768";
         query.processId = GetCurrentProcessId();
@@ -226,11 +217,11 @@ TEST(DISABLED_Screenshots, Take)
         ASSERT_NE(menu, nullptr);
         RedrawWindow(menu, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW);
         Sleep(300);
+        // The menu alone, as Windows draws it too (tools/screenshots.sh
+        // enlarges it, since two short items make a small picture).
         RECT menuRect = {};
-        RECT trayRect = {};
         GetWindowRect(menu, &menuRect);
-        GetWindowRect(tray, &trayRect);
-        EXPECT_TRUE(Shoot(Around(menuRect, trayRect), "tray-menu"));
+        EXPECT_TRUE(Shoot(menuRect, "tray-menu"));
         PostMessageW(MainWindow, WM_CANCELMODE, 0, 0);
         PostMessageW(menu, WM_KEYDOWN, VK_ESCAPE, 0);
     });

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "settings/settings_format.h"
+#include "ui/display_names.h"
 
 static const int32_t ShiftKey = 16;
 static const int32_t SpaceKey = 32;
@@ -88,21 +89,65 @@ bool DemoMessagesForPhrase(const std::string& phrase, const MappingEntry* table,
     return true;
 }
 
-std::string DescribeDemoMessage(const DemoMessage& message)
+// The note's name as the settings list shows it ("60. C3" gives "C3").
+static std::string NoteName(int note)
+{
+    wchar_t name[NoteNameSize];
+    FormatNoteName(note, name);
+    std::string text;
+    for (const wchar_t* c = name; *c != 0; c++)
+        text += static_cast<char>(*c);
+    return text.substr(text.find(". ") + 2);
+}
+
+// The words of a caption in one language.
+struct CaptionWords {
+    const char* controller;
+    const char* pedalDown;
+    const char* pedalUp;
+    const char* noteOn;
+    const char* noteOff;
+    bool noteName;  // the note's name after its number
+    const char* typedBefore;
+    const char* typedAfter;
+};
+
+static std::string Describe(const DemoMessage& message, const CaptionWords& words)
 {
     int kind = message.bytes[0] & 0xF0;
     std::string number = std::to_string(message.bytes[1]);
     if (kind == 0xB0) {
         bool down = message.bytes[2] >= 64;
-        return "CC " + number + " = " + std::to_string(message.bytes[2]) +
-               (down ? " (pedal down: Shift held)" : " (pedal up: Shift released)");
+        return words.controller + number + " = " + std::to_string(message.bytes[2]) +
+               (down ? words.pedalDown : words.pedalUp);
     }
-    std::string name = kind == 0x90 ? "Note On " : "Note Off ";
-    if (message.typed == ' ')
-        return name + number + " (Space)";
-    if (message.typed == '\n')
-        return name + number + " (Enter)";
-    if (message.typed != 0)
-        return name + number + " (" + std::string(1, message.typed) + ")";
-    return name + number;
+    std::string text = (kind == 0x90 ? words.noteOn : words.noteOff) + number;
+    if (words.noteName)
+        text += "（" + NoteName(message.bytes[1]) + "）";
+    if (message.typed == 0)
+        return text;
+    std::string typed = message.typed == ' '    ? "Space"
+                        : message.typed == '\n' ? "Enter"
+                                                : std::string(1, message.typed);
+    return text + words.typedBefore + typed + words.typedAfter;
+}
+
+std::string DescribeDemoMessage(const DemoMessage& message)
+{
+    static const CaptionWords english = {
+        "CC ", " (pedal down: Shift held)", " (pedal up: Shift released)", "Note On ", "Note Off ", false, " (", ")"};
+    return Describe(message, english);
+}
+
+std::string DescribeDemoMessageJa(const DemoMessage& message)
+{
+    static const CaptionWords japanese = {"コントロール チェンジ ",
+                                          "（ペダルを踏む: Shift を押す）",
+                                          "（ペダルを離す: Shift を離す）",
+                                          "ノート オン ",
+                                          "ノート オフ ",
+                                          true,
+                                          "→ ",
+                                          ""};
+    return Describe(message, japanese);
 }

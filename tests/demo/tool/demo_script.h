@@ -45,3 +45,7 @@ bool DemoMessagesForPhrase(const std::string& phrase, const MappingEntry* table,
 // A short text for a message, for the pictures: "Note On 65 (H)",
 // "CC 64 = 127 (pedal down: Shift held)".
 std::string DescribeDemoMessage(const DemoMessage& message);
+
+// The same in Japanese (UTF-8), with the note's name as the settings list
+// gives it, for the Japanese guide's animation: "ノート オン 65（F3）→ H".
+std::string DescribeDemoMessageJa(const DemoMessage& message);

@@ -56,8 +56,9 @@ bool Fail(const char* what)
     return false;
 }
 
-// One picture of the screen when --frames is given, and its line in frames.txt.
-void Frame(const Options& options, const char* name, const std::string& caption)
+// One picture of the screen when --frames is given, and its line in
+// frames.txt: the file, its caption in English and in Japanese (UTF-8).
+void Frame(const Options& options, const char* name, const std::string& caption, const std::string& captionJa)
 {
     if (options.frames.empty())
         return;
@@ -67,7 +68,7 @@ void Frame(const Options& options, const char* name, const std::string& caption)
         Fail("a picture could not be taken (is ImageMagick's import there?)");
         return;
     }
-    FramesLog += std::string(file) + "\t" + caption + "\n";
+    FramesLog += std::string(file) + "\t" + caption + "\t" + captionJa + "\n";
     std::string area = std::to_string(FrameArea.right - FrameArea.left) + "x" +
                        std::to_string(FrameArea.bottom - FrameArea.top) + "+" + std::to_string(FrameArea.left) + "+" +
                        std::to_string(FrameArea.top);
@@ -139,7 +140,8 @@ bool BringToFront(HWND window)
 
 bool WorkSettingsDialog(const Options& options, HWND dialog)
 {
-    Frame(options, "settings", "Virel starts with its settings dialog; MIDI IN is the simulated keyboard");
+    Frame(options, "settings", "Virel starts with its settings dialog; MIDI IN is the simulated keyboard",
+          "起動すると設定ダイアログが開きます。MIDI IN は模擬キーボードです");
     std::vector<HWND> combos = ChildrenOfClass(dialog, L"ComboBoxEx32");
     std::vector<HWND> lists = ChildrenOfClass(dialog, L"SysListView32");
     if (combos.size() != 3 || lists.size() != 1)
@@ -150,7 +152,8 @@ bool WorkSettingsDialog(const Options& options, HWND dialog)
     DWORD_PTR ignored = 0;
     SendMessageTimeoutW(lists[0], LVM_ENSUREVISIBLE, DemoEnterNote, FALSE, SMTO_ABORTIFHUNG, 5000, &ignored);
     Sleep(options.paceMs * 4);
-    Frame(options, "notes", "Notes 48-83 type 0-9 and A-Z; Virel.dat adds note 84 (Space) and 85 (Enter)");
+    Frame(options, "notes", "Notes 48-83 type 0-9 and A-Z; Virel.dat adds note 84 (Space) and 85 (Enter)",
+          "ノート 48～83 は 0～9 と A～Z、84 は Space、85 は Enter");
     // Destroyed, not only hidden: the dialog hides itself before it reopens
     // the ports, and Wine may activate another window as it goes. Notepad is
     // brought to the front only after that.
@@ -178,9 +181,9 @@ bool Play(const Options& options, SimDeviceId input, HWND notepad, const std::ve
                        Utf8Of(ReadClassName(active)).c_str());
                 return Fail("a key did not reach Notepad");
             }
-            Frame(options, "key", DescribeDemoMessage(message));
+            Frame(options, "key", DescribeDemoMessage(message), DescribeDemoMessageJa(message));
         } else if (pedal) {
-            Frame(options, "pedal", DescribeDemoMessage(message));
+            Frame(options, "pedal", DescribeDemoMessage(message), DescribeDemoMessageJa(message));
         }
         // A player holds a key a little and leaves a gap before the next one.
         Sleep(message.typed != 0 ? options.paceMs / 2 : options.paceMs);
@@ -265,14 +268,16 @@ int RunDemo(const Options& options)
         goto cleanup;
     }
     Sleep(options.paceMs * 2);
-    Frame(options, "notepad", "OK pressed; Notepad in front, waiting for MIDI");
+    Frame(options, "notepad", "OK pressed; Notepad in front, waiting for MIDI",
+          "OK をクリックし、メモ帳を手前に出しました。MIDI を待っています");
     if (!Play(options, inputs[0], notepad, messages))
         goto cleanup;
     status = 0;
 
 cleanup:
     ReadNotepadText(notepad, &shown);
-    Frame(options, "done", "Notepad shows \"" + Utf8Of(shown) + "\"");
+    Frame(options, "done", "Notepad shows \"" + Utf8Of(shown) + "\"",
+          "メモ帳に「" + Utf8Of(shown) + "」と入力されました");
     if (status == 0 && shown != expected)
         status = 1;
     printf("demo: typed \"%s\"; Notepad shows \"%s\"\n", DemoPhrase, Utf8Of(shown).c_str());
