@@ -95,29 +95,29 @@ fi
 
 # The tail latency: each line is read twice, as sed numbers nine groups at most.
 latency='^key latency: MIDI to key event'
-latency_figures="Virel median $number ms, 99th percentile $number ms \\(its 95% interval $number to $number\\); bare keybd_event caller median $number ms, 99th percentile $number ms .*"
-latency_ratios="bare keybd_event caller median [0-9.]+ ms, 99th percentile [0-9.]+ ms \\(its 95% interval $number to $number\\); ratio of the 99th percentiles $number( \\(goal <= 1.10\\))?, of the medians $number.*"
+latency_rounds="([0-9]+) rounds of ([0-9]+) messages a side at ([0-9]+) a second in all: "
+latency_figures="Virel median $number ms, 99th percentile $number ms; bare keybd_event caller median $number ms, 99th percentile $number ms; .*"
+latency_ratios="ratio of the 99th percentiles $number \\(median of the rounds' ratios; its 95% interval $number to $number\\)( \\(goal <= 1.10\\))?, of the medians $number.*"
 for when in quiet dialog; do
-    # Three groups before the figures either way: the openings (none when quiet), the messages, the rate.
+    # Four groups before the figures either way: the openings (none when quiet), the rounds, the messages, the rate.
     if [ $when = quiet ]; then
         label="MIDI message to key event with no dialog opening"
-        what="$latency with no dialog opening(), ([0-9]+) messages each at ([0-9]+) a second in all: "
+        what="$latency with no dialog opening(), $latency_rounds"
     else
         label="MIDI message to key event while the settings dialog opens and closes"
-        what="$latency while the settings dialog opens and closes \\(([0-9]+) openings\\), ([0-9]+) messages each at ([0-9]+) a second in all: "
+        what="$latency while the settings dialog opens and closes \\(([0-9]+) openings\\), $latency_rounds"
     fi
-    # side: messages, rate, Virel's median, 99th percentile and its interval, the peer's median and
-    # 99th percentile, then the openings; fig: the peer's interval, the ratios of the 99th percentiles and of the medians
-    figures "$label" "$what$latency_figures" '\2 \3 \4 \5 \6 \7 \8 \9 \1' || continue
+    # side: rounds, messages, rate, Virel's median and 99th percentile, the peer's, then the openings;
+    # fig: the median of the rounds' ratios of the 99th percentiles, its interval, the medians' ratio
+    figures "$label" "$what$latency_figures" '\2 \3 \4 \5 \6 \7 \8 \1' || continue
     side=("${fig[@]}")
-    figures "$label" "$what.*$latency_ratios" '\4 \5 \6 \8' || continue
+    figures "$label" "$what.*$latency_ratios" '\5 \6 \7 \9' || continue
     openings=""
-    [ $when = dialog ] && openings="${side[8]} openings; "
-    row "$label (${openings}${side[0]} messages each, ${side[1]} a second in all, turn about): 99th percentile (its 95 % interval) / median, from the message's delivery to the low-level hook" \
-        "${side[3]} ms (${side[4]} to ${side[5]}) / ${side[2]} ms" \
-        "bare keybd_event caller on a simulator's delivery thread ${side[7]} ms (${fig[0]} to ${fig[1]}) / ${side[6]} ms" "${fig[2]}"
+    [ $when = dialog ] && openings="${side[7]} openings; "
+    row "$label (${openings}${side[0]} rounds of ${side[1]} messages a side, ${side[2]} a second in all, turn about; the ratio is the median of the rounds' ratios, its 95 % interval ${fig[1]} to ${fig[2]}): 99th percentile / median, from the message's delivery to the low-level hook" \
+        "${side[4]} ms / ${side[3]} ms" "bare keybd_event caller on a simulator's delivery thread ${side[6]} ms / ${side[5]} ms" "${fig[0]}"
     if [ $when = dialog ]; then
-        goal "MIDI to key event, 99th percentile, while the settings dialog opens, against a bare keybd_event caller (medians' ratio ${fig[3]})" "${fig[2]}" 1.10
+        goal "MIDI to key event, 99th percentile, while the settings dialog opens, against a bare keybd_event caller (95 % interval ${fig[1]} to ${fig[2]}; medians' ratio ${fig[3]})" "${fig[0]}" 1.10
     fi
 done
 

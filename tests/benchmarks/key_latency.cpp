@@ -41,8 +41,12 @@
 
 static const int MessagesPerSecond = 500;
 static const int WarmUpMessages = 200;
-static const int QuietMessages = 5000;        // 10 s
-static const int MessagesWithDialog = 10000;  // 20 s
+// A round is 1000 messages a side, 4 s; a burst of the machine's other load
+// can fall on one side's messages more than on the other's, so each round
+// gives its ratios and the figure is the median of the rounds'.
+static const int MessagesPerRound = 2000;
+static const int QuietRounds = 5;
+static const int RoundsWithDialog = 11;
 static const DWORD TimeoutMs = 20000;
 static const wchar_t SettingsCaption[] = L"Virel の設定";
 
@@ -60,7 +64,7 @@ struct KeyEvent {
     double ms;
 };
 
-static const LONG EventCapacity = 2 * MessagesWithDialog + 64;
+static const LONG EventCapacity = MessagesPerRound + 64;
 static KeyEvent Events[EventCapacity];
 static std::atomic<LONG> EventCount{0};  // written by the hook thread only
 static std::atomic<LONG> StrayEvents{0};
@@ -196,17 +200,18 @@ static void WaitUntil(double targetMs)
 }
 
 // Sends `count` messages at the steady rate, Virel's and the peer's turn
-// about, each side's notes on and off in turn, and gives each side's delays
+// about (who starts taking turns by round), each side's notes on and off in turn, and gives each side's delays
 // in milliseconds. The schedule does not wait for the key events: a late
 // event does not put off the messages after it.
-static bool RunMessages(SimDeviceId virelInput, SimDeviceId peerInput, int count, std::vector<double> delays[Sides])
+static bool RunMessages(SimDeviceId virelInput, SimDeviceId peerInput, int count, int round,
+                        std::vector<double> delays[Sides])
 {
     EventCount.store(0);
     std::vector<double> sent[Sides];
     double period = 1000.0 / MessagesPerSecond;
     double start = NowMs() + period;
     for (int i = 0; i < count; i++) {
-        int side = i % Sides;
+        int side = (i + round) % Sides;  // who goes first changes from round to round
         bool on = sent[side].size() % 2 == 0;
         uint8_t message[3] = {static_cast<uint8_t>(on ? 0x90 : 0x80), Note, static_cast<uint8_t>(on ? 100 : 0)};
         WaitUntil(start + i * period);
@@ -239,40 +244,52 @@ static bool RunMessages(SimDeviceId virelInput, SimDeviceId peerInput, int count
     return true;
 }
 
-// The value at fraction q (0..1) of the sorted values, by nearest rank, and
-// the 95 % interval of that order statistic (normal approximation of the
-// binomial count below it).
-struct Quantile {
-    double value, low, high;
-};
-
-static Quantile QuantileOf(std::vector<double> values, double q)
+// The value at fraction q (0..1) of the values, by nearest rank.
+static double QuantileOf(std::vector<double> values, double q)
 {
     std::sort(values.begin(), values.end());
-    double n = static_cast<double>(values.size());
-    double spread = 1.96 * std::sqrt(n * q * (1 - q));
-    auto at = [&](double rank) {
-        rank = std::min(std::max(rank, 1.0), n);
-        return values[static_cast<size_t>(rank) - 1];
-    };
-    return {at(std::ceil(q * n)), at(std::floor(q * n - spread)), at(std::ceil(q * n + spread))};
+    double rank = std::ceil(q * static_cast<double>(values.size()));
+    rank = std::min(std::max(rank, 1.0), static_cast<double>(values.size()));
+    return values[static_cast<size_t>(rank) - 1];
 }
 
-// One line per run: both sides' medians and 99th percentiles and their ratios.
-static void PrintRun(const char* what, int count, const std::vector<double> delays[Sides], const char* goal)
+// What a series of rounds gives: both sides' delays pooled, and each round's
+// ratios of Virel's 99th percentile and median to the peer's.
+struct Rounds {
+    std::vector<double> delays[Sides];
+    std::vector<double> p99Ratios, medianRatios;
+};
+
+static bool RunRounds(SimDeviceId virelInput, SimDeviceId peerInput, int rounds, Rounds* out)
 {
-    Quantile p99[Sides], median[Sides];
-    for (int side = 0; side < Sides; side++) {
-        p99[side] = QuantileOf(delays[side], 0.99);
-        median[side] = QuantileOf(delays[side], 0.5);
+    for (int round = 0; round < rounds; round++) {
+        std::vector<double> delays[Sides];
+        if (!RunMessages(virelInput, peerInput, MessagesPerRound, round, delays))
+            return false;
+        out->p99Ratios.push_back(QuantileOf(delays[0], 0.99) / QuantileOf(delays[1], 0.99));
+        out->medianRatios.push_back(QuantileOf(delays[0], 0.5) / QuantileOf(delays[1], 0.5));
+        for (int side = 0; side < Sides; side++)
+            out->delays[side].insert(out->delays[side].end(), delays[side].begin(), delays[side].end());
     }
-    printf("key latency: MIDI to key event %s, %d messages each at %d a second in all: "
-           "Virel median %.3f ms, 99th percentile %.3f ms (its 95%% interval %.3f to %.3f); "
-           "bare keybd_event caller median %.3f ms, 99th percentile %.3f ms (its 95%% interval %.3f to %.3f); "
-           "ratio of the 99th percentiles %.2f%s, of the medians %.2f\n",
-           what, count / Sides, MessagesPerSecond, median[0].value, p99[0].value, p99[0].low, p99[0].high,
-           median[1].value, p99[1].value, p99[1].low, p99[1].high, p99[0].value / p99[1].value, goal,
-           median[0].value / median[1].value);
+    return true;
+}
+
+// One line per series: both sides' medians and 99th percentiles over all its
+// rounds, and the medians of the rounds' ratios, the 99th percentiles' with
+// the 95 % interval of that median.
+static void PrintRounds(const char* what, const Rounds& rounds, const char* goal)
+{
+    size_t n = rounds.p99Ratios.size();
+    // Order statistics n/2 -+ 1.96 sqrt(n)/2 bound the median at 95 %.
+    double half = 0.98 / std::sqrt(static_cast<double>(n));
+    printf("key latency: MIDI to key event %s, %zu rounds of %d messages a side at %d a second in all: "
+           "Virel median %.3f ms, 99th percentile %.3f ms; bare keybd_event caller median %.3f ms, "
+           "99th percentile %.3f ms; ratio of the 99th percentiles %.2f (median of the rounds' ratios; its 95%% "
+           "interval %.2f to %.2f)%s, of the medians %.2f\n",
+           what, n, MessagesPerRound / Sides, MessagesPerSecond, QuantileOf(rounds.delays[0], 0.5),
+           QuantileOf(rounds.delays[0], 0.99), QuantileOf(rounds.delays[1], 0.5), QuantileOf(rounds.delays[1], 0.99),
+           Median(rounds.p99Ratios), QuantileOf(rounds.p99Ratios, 0.5 - half), QuantileOf(rounds.p99Ratios, 0.5 + half),
+           goal, Median(rounds.medianRatios));
 }
 
 static bool StartVirel(const std::wstring& folder, VirelProcess* virel)
@@ -320,16 +337,19 @@ int main()
     VirelProcess virel;
     WinRtMidiInPortPtr peerPort = nullptr;
     bool ok = HookInstalled && StartVirel(folder, &virel) && OpenPeerPort(&peerPort);
-    std::vector<double> warmUp[Sides], quiet[Sides], withDialog[Sides];
-    ok = ok && RunMessages(virelInput, peerInput, WarmUpMessages, warmUp) &&
-         RunMessages(virelInput, peerInput, QuietMessages, quiet);
+    // The warm-up takes the first calls' costs (the delivery thread's first
+    // key event took 12 ms) out of the figures.
+    std::vector<double> warmUp[Sides];
+    Rounds quiet, withDialog;
+    ok = ok && RunMessages(virelInput, peerInput, WarmUpMessages, 0, warmUp) &&
+         RunRounds(virelInput, peerInput, QuietRounds, &quiet);
     if (ok) {
         HANDLE dialogThread = CreateThread(nullptr, 0, DialogThread, nullptr, 0, nullptr);
         // The first opening is under way before the first message.
         DWORD start = GetTickCount();
         while (Openings.load() == 0 && !DialogFailed.load() && GetTickCount() - start < TimeoutMs)
             Sleep(5);
-        ok = RunMessages(virelInput, peerInput, MessagesWithDialog, withDialog);
+        ok = RunRounds(virelInput, peerInput, RoundsWithDialog, &withDialog);
         StopDialog = true;
         WaitForSingleObject(dialogThread, 2 * TimeoutMs);
         CloseHandle(dialogThread);
@@ -351,9 +371,9 @@ int main()
     if (!ok)
         return 1;
 
-    PrintRun("with no dialog opening", QuietMessages, quiet, "");
+    PrintRounds("with no dialog opening", quiet, "");
     char what[96];
     snprintf(what, sizeof what, "while the settings dialog opens and closes (%d openings)", Openings.load());
-    PrintRun(what, MessagesWithDialog, withDialog, " (goal <= 1.10)");
+    PrintRounds(what, withDialog, " (goal <= 1.10)");
     return 0;
 }
