@@ -20,7 +20,8 @@
 // for the peer's in port, each waking only its own delivery thread; the
 // dialog's openings, the wineserver's and the X server's load fall on both
 // alike. Only what Virel's own process does while its dialog opens, and
-// Virel's path itself, are Virel's.
+// Virel's path itself, are Virel's. The figures come in rounds of 4 s, and
+// the ratio of the 99th percentiles is the median of the rounds' ratios.
 #include <windows.h>
 
 #include <algorithm>
@@ -200,9 +201,9 @@ static void WaitUntil(double targetMs)
 }
 
 // Sends `count` messages at the steady rate, Virel's and the peer's turn
-// about (who starts taking turns by round), each side's notes on and off in turn, and gives each side's delays
-// in milliseconds. The schedule does not wait for the key events: a late
-// event does not put off the messages after it.
+// about (who starts changes by round), each side's notes on and off in turn,
+// and gives each side's delays in milliseconds. The schedule does not wait
+// for the key events: a late event does not put off the messages after it.
 static bool RunMessages(SimDeviceId virelInput, SimDeviceId peerInput, int count, int round,
                         std::vector<double> delays[Sides])
 {
@@ -211,7 +212,7 @@ static bool RunMessages(SimDeviceId virelInput, SimDeviceId peerInput, int count
     double period = 1000.0 / MessagesPerSecond;
     double start = NowMs() + period;
     for (int i = 0; i < count; i++) {
-        int side = (i + round) % Sides;  // who goes first changes from round to round
+        int side = (i + round) % Sides;
         bool on = sent[side].size() % 2 == 0;
         uint8_t message[3] = {static_cast<uint8_t>(on ? 0x90 : 0x80), Note, static_cast<uint8_t>(on ? 100 : 0)};
         WaitUntil(start + i * period);
