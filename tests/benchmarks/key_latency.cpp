@@ -137,29 +137,12 @@ static WindowQuery SettingsQuery()
     return query;
 }
 
-// A coarse poll: the openings are not what is timed here, and a poll every
-// millisecond would load the wineserver that both sides' key events go through.
+// window_watch's coarse polls: the openings are not what is timed here, and
+// a poll every millisecond would load the wineserver that both sides' key
+// events go through.
 static HWND WaitVisible()
 {
-    DWORD start = GetTickCount();
-    while (GetTickCount() - start < TimeoutMs) {
-        HWND window = FindTopWindow(SettingsQuery());
-        if (window != nullptr)
-            return window;
-        Sleep(5);
-    }
-    return nullptr;
-}
-
-static bool WaitDestroyed(HWND window)
-{
-    DWORD start = GetTickCount();
-    while (IsWindow(window)) {
-        if (GetTickCount() - start >= TimeoutMs)
-            return false;
-        Sleep(5);
-    }
-    return true;
+    return WaitForTopWindow(SettingsQuery(), TimeoutMs);
 }
 
 // A tray click opens the settings dialog; its close box closes it, which
@@ -176,7 +159,7 @@ static DWORD WINAPI DialogThread(LPVOID)
         }
         Openings++;
         PostClose(dialog);
-        if (!WaitDestroyed(dialog)) {
+        if (!WaitForWindowDestroyed(dialog, TimeoutMs)) {
             fprintf(stderr, "key latency: the settings dialog did not close\n");
             DialogFailed = true;
             return 1;
@@ -308,7 +291,7 @@ static bool StartVirel(const std::wstring& folder, VirelProcess* virel)
         return false;
     }
     PostClose(first);
-    return WaitDestroyed(first);
+    return WaitForWindowDestroyed(first, TimeoutMs);
 }
 
 static bool OpenPeerPort(WinRtMidiInPortPtr* port)
