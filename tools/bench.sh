@@ -93,6 +93,34 @@ if figures "decoding and table read alone" "^mapping_path: \(a\) MidiInProc, ent
     row "decoding and table read alone (entry with key 0)" "${fig[0]} ns" "" ""
 fi
 
+# The tail latency: each line is read twice, as sed numbers nine groups at most.
+latency='^key latency: MIDI to key event'
+latency_rounds="([0-9]+) rounds of ([0-9]+) messages a side at ([0-9]+) a second in all: "
+latency_figures="Virel median $number ms, 99th percentile $number ms; bare keybd_event caller median $number ms, 99th percentile $number ms; .*"
+latency_ratios="ratio of the 99th percentiles $number \\(median of the rounds' ratios; its 95% interval $number to $number\\)( \\(goal <= 1.10\\))?, of the medians $number.*"
+for when in quiet dialog; do
+    # Four groups before the figures either way: the openings (none when quiet), the rounds, the messages, the rate.
+    if [ $when = quiet ]; then
+        label="MIDI message to key event with no dialog opening"
+        what="$latency with no dialog opening(), $latency_rounds"
+    else
+        label="MIDI message to key event while the settings dialog opens and closes"
+        what="$latency while the settings dialog opens and closes \\(([0-9]+) openings\\), $latency_rounds"
+    fi
+    # side: rounds, messages, rate, Virel's median and 99th percentile, the peer's, then the openings;
+    # fig: the median of the rounds' ratios of the 99th percentiles, its interval, the medians' ratio
+    figures "$label" "$what$latency_figures" '\2 \3 \4 \5 \6 \7 \8 \1' || continue
+    side=("${fig[@]}")
+    figures "$label" "$what.*$latency_ratios" '\5 \6 \7 \9' || continue
+    openings=""
+    [ $when = dialog ] && openings="${side[7]} openings; "
+    row "$label (${openings}${side[0]} rounds of ${side[1]} messages a side, ${side[2]} a second in all, turn about; the ratio is the median of the rounds' ratios, its 95 % interval ${fig[1]} to ${fig[2]}): 99th percentile / median, from the message's delivery to the low-level hook" \
+        "${side[4]} ms / ${side[3]} ms" "bare keybd_event caller on a simulator's delivery thread ${side[6]} ms / ${side[5]} ms" "${fig[0]}"
+    if [ $when = dialog ]; then
+        goal "MIDI to key event, 99th percentile, while the settings dialog opens, against a bare keybd_event caller (95 % interval ${fig[1]} to ${fig[2]}; medians' ratio ${fig[3]})" "${fig[0]}" 1.10
+    fi
+done
+
 if figures "start-up to the settings dialog shown" \
     "^start to dialog shown, median of ([0-9]+) runs: Virel $number ms, minimal dialog $number ms, ratio $number.*" '\1 \2 \3 \4'; then
     row "start-up to the settings dialog shown (median of ${fig[0]})" "${fig[1]} ms" "minimal dialog program ${fig[2]} ms" "${fig[3]}"
