@@ -424,13 +424,17 @@ TEST_F(LibraryPortsTest, LibraryThruAndTheInPortAroundOutputChanges)
 
 // The library callback sends to the out port from its own thread while the
 // UI thread swaps outputs: freeing the in port first means no message is
-// ever sent to a freed out port.
+// ever sent to a freed out port. Each send takes a millisecond while the
+// swaps go on (SimQuirkSlowLibrarySends), so that the callback is nearly
+// always inside one when an output is freed: a free that did not wait for
+// the callback shows up as a send on a freed port.
 TEST_F(LibraryPortsTest, SwappingOutputsUnderAFloodNeverSendsToAFreedPort)
 {
     std::vector<SimDeviceId> in = Inputs({"Keys"});
     Outputs({"Synth", "Sampler"});
     ASSERT_EQ(1, OpenMidiInput(0));
     ASSERT_EQ(1, OpenMidiOutput(0, 0));
+    SimSetQuirks(SimQuirkSlowLibrarySends);
     // A freed in port drops what arrives meanwhile, so one burst would be gone
     // by the first swap: the input keeps coming, in bursts of 1,000 from a
     // thread of its own, until the swaps are done or the log holds 300,000
@@ -462,6 +466,8 @@ TEST_F(LibraryPortsTest, SwappingOutputsUnderAFloodNeverSendsToAFreedPort)
         if (swapsMade == 0)
             deliveredAtFirstSwap = SimCountRecords(SimRecWinRtInData);
     }
+    // What is still queued goes through at full speed.
+    SimSetQuirks(0);
     swapping = false;
     input.join();
     ASSERT_TRUE(arriving);

@@ -128,6 +128,11 @@ enum SimQuirk : uint32_t {
     // winrt_watcher_get_port_count) reports SimHugeDeviceCount devices;
     // positions beyond the real list answer as a missing device does.
     SimQuirkHugeDeviceCounts = 1u << 2,
+    // winrt_midi_out_port_send takes a millisecond between taking its port
+    // and handing the bytes over, as a library that passes them to the system
+    // does: a port freed meanwhile, by a free that did not wait for the in
+    // port's callback, makes it a send on a freed port.
+    SimQuirkSlowLibrarySends = 1u << 3,
 };
 // The count such a query reports.
 const uint32_t SimHugeDeviceCount = 2000000000u;
