@@ -204,6 +204,28 @@ TEST_F(SettingsFile, LongFileWithRepeatedEntries)
     EXPECT_EQ(1, ReadMappingEntry(64).polarity);
 }
 
+// Loading keeps nothing of the file's bytes: after a few loads of a large
+// file the process's heaps hold less than one more copy of it.
+TEST_F(SettingsFile, LoadingKeepsNoneOfTheFilesBytes)
+{
+    std::string bytes = "Keys\n";
+    while (bytes.size() < 60000) {
+        bytes += "\n64\n1\n16";
+    }
+    WriteTestFile(L"Virel.dat", bytes);
+    LoadSettings();
+    SimHeapCensus before = SimTakeOwnHeapCensus();
+    const int loads = 8;
+    for (int i = 0; i < loads; ++i) {
+        LoadSettings();
+    }
+    SimHeapCensus after = SimTakeOwnHeapCensus();
+    EXPECT_EQ(16, ReadMappingEntry(64).key);
+    EXPECT_LT(after.busyBytes, before.busyBytes + bytes.size())
+        << loads << " loads of " << bytes.size() << " bytes took " << after.busyBytes - before.busyBytes
+        << " bytes more of the heaps";
+}
+
 TEST_F(SettingsFile, WritesTheFormatsBytes)
 {
     WriteMappingEntry(64, {16, 0});
