@@ -9,13 +9,15 @@
 #include <cstdint>
 
 // Raised whenever the layout changes, so that old and new builds never meet.
-#define SIM_LAYOUT_NAME L"VirelSim3"
+#define SIM_LAYOUT_NAME L"VirelSim4"
 // The environment variable naming the session; children inherit it. Without
 // it a process uses SIM_LAYOUT_NAME "-" its own process id.
 #define SIM_SESSION_VARIABLE L"VIREL_SIM_SESSION"
 
 const uint32_t SimMagic = 0x4D495356;   // "VSIM"
-const uint32_t SimMaxDevices = 256;     // per list
+// Per list: a few more than the program takes (MaxDeviceCount, 256), so that
+// tests at that bound have devices beyond it.
+const uint32_t SimMaxDevices = 260;
 const uint32_t SimNameCapacity = 1024;  // bytes, terminator included
 const uint32_t SimMaxClients = 16;      // processes x back ends receiving input
 const uint32_t SimRingBytes = 1u << 19;
