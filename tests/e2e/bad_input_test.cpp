@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "settings/settings_format.h"
 #include "tests/bench/sim_control.h"
 #include "tests/e2e/virel_run.h"
 #include "tests/factory_mapping.h"
@@ -19,8 +20,7 @@ struct Surroundings {
     bool withLibrary;
     // What Exit writes: the names of the input and output in use, found by
     // name from the settings file or the first devices without one, and
-    // after them the entries; `deviceLines` alone when the entries come from
-    // a file of noise.
+    // after them the entries.
     std::string deviceLines;
     std::string written;
 };
@@ -49,6 +49,23 @@ static std::string Noise(size_t length, uint32_t seed)
     return bytes;
 }
 
+// What Exit writes after a settings file of noise: the input's name, no
+// output, and every entry as the settings reader takes it from the file
+// (tests/settings holds the reader and the writer to their format).
+static int32_t FindNoDevice(void*, int32_t, const char*)
+{
+    return 0;
+}
+
+static std::string Rewritten(const std::string& file, const char* input)
+{
+    SettingsContent content;
+    ReadSettingsText(reinterpret_cast<const unsigned char*>(file.data()), file.size(), FindNoDevice, nullptr, &content);
+    std::string text(SettingsTextCapacity, '\0');
+    text.resize(WriteSettingsText(input, nullptr, content.table, text.data(), text.size()));
+    return text;
+}
+
 static std::vector<std::string> ManyNames(size_t count)
 {
     std::vector<std::string> names;
@@ -73,6 +90,10 @@ protected:
 static const std::vector<Surroundings>& AllSurroundings()
 {
     static const std::string factory = FactoryMappingFileLines();
+    static const std::string noise = Noise(65536, 12345);
+    static const std::string oddLines = Repeat('n', 10000) + "\r\n" + Repeat('7', 600) +
+                                        "\n-2147483648\n99999999999\n-1\n300\n1\n1\n64\n" + "-99999\n2147483647\n" +
+                                        std::string("\0\0\n\0", 4) + "\n\n\n";
     static const std::vector<Surroundings> all = {
         {"odd winmm names",
          []() {
@@ -116,11 +137,10 @@ static const std::vector<Surroundings>& AllSurroundings()
                  SimFailCall(static_cast<SimCall>(call), MMSYSERR_ERROR);
          },
          "", true, "\n", std::string("\n").append(factory)},
-        {"settings file of noise", []() { SimSetInputs(SimWinmm, {"In"}); }, Noise(65536, 12345), false, "In\n", ""},
-        {"settings file of long lines and odd numbers", []() { SimSetInputs(SimWinmm, {"In"}); },
-         Repeat('n', 10000) + "\r\n" + Repeat('7', 600) + "\n-2147483648\n99999999999\n-1\n300\n1\n1\n64\n" +
-             "-99999\n2147483647\n" + std::string("\0\0\n\0", 4) + "\n\n\n",
-         false, "In\n", ""},
+        {"settings file of noise", []() { SimSetInputs(SimWinmm, {"In"}); }, noise, false, "In\n",
+         Rewritten(noise, "In")},
+        {"settings file of long lines and odd numbers", []() { SimSetInputs(SimWinmm, {"In"}); }, oddLines, false,
+         "In\n", Rewritten(oddLines, "In")},
     };
     return all;
 }
@@ -173,9 +193,7 @@ TEST_P(BadInputTest, StartsShowsTheDialogAndEndsCleanly)
     const std::string& lines = surroundings.deviceLines;
     EXPECT_EQ(lines, written.substr(0, lines.size()));
     EXPECT_TRUE(written.size() == lines.size() || written[lines.size()] == '\n') << written.substr(0, 300);
-    if (!surroundings.written.empty()) {
-        EXPECT_EQ(surroundings.written, written);
-    }
+    EXPECT_EQ(surroundings.written, written);
 }
 
 INSTANTIATE_TEST_SUITE_P(Surroundings, BadInputTest, testing::Range(0, static_cast<int>(AllSurroundings().size())));
