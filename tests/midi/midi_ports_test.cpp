@@ -81,6 +81,22 @@ protected:
         mark = texts.size();
         return since;
     }
+    // The calls that replace the open input, at position `from` now (-1 when
+    // it is gone), by input `to`: each back end's, from a table whose "@" is
+    // the old position and "#" the new one.
+    std::vector<std::string> InputReplacedCalls(int from, int to) const
+    {
+        static const std::vector<std::string> winmm = {"midiInReset(@)=0", "midiInClose(@)=0", "midiInOpen(#)=0",
+                                                       "midiInStart(#)=0"};
+        static const std::vector<std::string> library = {"winrt_free_midi_in_port(@)=0",
+                                                         "winrt_open_midi_in_port(#)=0"};
+        std::vector<std::string> calls = Library() ? library : winmm;
+        for (std::string& call : calls) {
+            size_t at = call.find_first_of("@#");
+            call.replace(at, 1, std::to_string(call[at] == '@' ? from : to));
+        }
+        return calls;
+    }
     SimBackend backend;
     size_t mark = 0;
 };
@@ -173,13 +189,7 @@ TEST_P(PortsTest, OpensTheInputAndShowsItsName)
 
     ASSERT_EQ(1, OpenMidiInput(0));
     EXPECT_EQ(Prefix + L"Keys:OK", Status());
-    if (Library()) {
-        EXPECT_EQ((std::vector<std::string>{"winrt_free_midi_in_port(1)=0", "winrt_open_midi_in_port(0)=0"}), Calls());
-    } else {
-        EXPECT_EQ(
-            (std::vector<std::string>{"midiInReset(1)=0", "midiInClose(1)=0", "midiInOpen(0)=0", "midiInStart(0)=0"}),
-            Calls());
-    }
+    EXPECT_EQ(InputReplacedCalls(1, 0), Calls());
 }
 
 TEST_P(PortsTest, OpenFailuresShowTheNameAndTheSystemsText)
@@ -286,24 +296,12 @@ TEST_P(PortsTest, AnInputThatMovedOrVanishedIsClosedAndTheNewOneOpened)
     Calls();
     ASSERT_EQ(1, OpenMidiInput(2));
     EXPECT_EQ(Prefix + L"B:OK", Status());
-    if (Library()) {
-        EXPECT_EQ((std::vector<std::string>{"winrt_free_midi_in_port(2)=0", "winrt_open_midi_in_port(2)=0"}), Calls());
-    } else {
-        EXPECT_EQ(
-            (std::vector<std::string>{"midiInReset(2)=0", "midiInClose(2)=0", "midiInOpen(2)=0", "midiInStart(2)=0"}),
-            Calls());
-    }
+    EXPECT_EQ(InputReplacedCalls(2, 2), Calls());
 
     SimUnplug(in[1]);
     ASSERT_EQ(1, OpenMidiInput(0));
     EXPECT_EQ(Prefix + L"New:OK", Status());
-    if (Library()) {
-        EXPECT_EQ((std::vector<std::string>{"winrt_free_midi_in_port(-1)=0", "winrt_open_midi_in_port(0)=0"}), Calls());
-    } else {
-        EXPECT_EQ(
-            (std::vector<std::string>{"midiInReset(-1)=0", "midiInClose(-1)=0", "midiInOpen(0)=0", "midiInStart(0)=0"}),
-            Calls());
-    }
+    EXPECT_EQ(InputReplacedCalls(-1, 0), Calls());
     EXPECT_EQ(0, SimOpenCount(in[0]) + SimOpenCount(in[1]));
 }
 
