@@ -117,16 +117,23 @@ static void CheckAgainstOracleKey(int32_t key, bool press)
     FUZZ_CHECK(event.keyboardFlags == (press ? 0x0001u : 0x0003u));
 }
 
-static void CheckAgainstOracleDecoding(uint32_t packed)
+// The decoder gives `index` and `state` for `packed`, or when `known` is
+// false declines it and leaves its result untouched.
+static void CheckDecodedAs(uint32_t packed, bool known, int32_t index, int32_t state)
 {
-    OracleDecoding expected = OracleDecode(packed);
     DecodedMessage decoded = {-7, -7};
-    FUZZ_CHECK(DecodeShortMessage(packed, &decoded) == expected.decoded);
-    if (expected.decoded) {
-        FUZZ_CHECK(decoded.index == expected.index && decoded.state == expected.state);
+    FUZZ_CHECK(DecodeShortMessage(packed, &decoded) == known);
+    if (known) {
+        FUZZ_CHECK(decoded.index == index && decoded.state == state);
     } else {
         FUZZ_CHECK(decoded.index == -7 && decoded.state == -7);
     }
+}
+
+static void CheckAgainstOracleDecoding(uint32_t packed)
+{
+    OracleDecoding expected = OracleDecode(packed);
+    CheckDecodedAs(packed, expected.decoded, expected.index, expected.state);
 }
 
 // The input's message and, with its channel, second data byte and top byte,
@@ -242,13 +249,7 @@ static void CheckMessageExample(const MessageExample& example, uint32_t fuzz)
     uint32_t status = (example.status & 0xF0) < 0xF0 ? (example.status & 0xF0) | channel : example.status;
     uint32_t d2 = example.anyValue ? (fuzz >> 8) & 0xFF : example.d2;
     uint32_t packed = status | static_cast<uint32_t>(example.d1) << 8 | d2 << 16 | (fuzz & 0xFF000000);
-    DecodedMessage decoded = {-7, -7};
-    FUZZ_CHECK(DecodeShortMessage(packed, &decoded) == example.decoded);
-    if (example.decoded) {
-        FUZZ_CHECK(decoded.index == example.index && decoded.state == example.state);
-    } else {
-        FUZZ_CHECK(decoded.index == -7 && decoded.state == -7);
-    }
+    CheckDecodedAs(packed, example.decoded, example.index, example.state);
 }
 
 static void CheckEventExample(const EventExample& example)
