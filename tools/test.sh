@@ -92,5 +92,12 @@ if [ -n "$host_pid" ]; then
 elif [ $# -eq 0 ]; then
     host_checks || status=1
 fi
+# What the lanes ended before a test: processes earlier tests left running.
+for arch in x86 x64; do
+    if [ -s "$run_dir/$arch/leftovers.log" ]; then
+        echo "== $arch: processes left running by earlier tests, ended before the next test"
+        cat "$run_dir/$arch/leftovers.log"
+    fi
+done
 summary
 exit $status

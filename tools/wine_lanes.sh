@@ -33,7 +33,8 @@ virel_lane_template() {
 # version: those are hard links to the template's. Every other file is a
 # copy of its own (the registry, the .ini files, the setup caches, the update
 # stamp, whatever a test or a program writes in place), so that a write in
-# one lane reaches neither the template nor another lane.
+# one lane reaches neither the template nor another lane. The lane's
+# temporary folders start empty.
 VIREL_PREFIX_LINKED_TYPES="dll exe drv sys vxd ocx cpl acm ax ds tlb com mod nls msstyles"
 virel_prefix_copy() {
     local from=$1 to=$2 type path
@@ -45,6 +46,13 @@ virel_prefix_copy() {
     while IFS= read -r -d '' path; do
         cp -p --remove-destination "$from/$path" "$to/$path"
     done < <(cd "$from" && find . -type f ! \( "${linked[@]}" \) -print0)
+    # The temporary folders start empty: what runs in the template (a prefix
+    # kept in VIREL_WINEPREFIX serves tools/run.sh and ctest by hand too)
+    # leaves files there, named after process ids that the lane's processes
+    # get again.
+    find "$to/drive_c/users" -mindepth 2 -maxdepth 2 -name Temp -type d \
+        -exec find {} -mindepth 1 -delete \; 2>/dev/null || true
+    find "$to/drive_c/windows" -maxdepth 1 -name temp -type d -exec find {} -mindepth 1 -delete \; 2>/dev/null || true
 }
 
 # Makes $2 lanes in folder $1 from the template $3: each a copy of the prefix,

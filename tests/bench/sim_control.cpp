@@ -238,6 +238,13 @@ bool SimTakeHeapCensus(uint32_t pid, SimHeapCensus* census, uint32_t timeoutMs)
     return false;
 }
 
+SimHeapCensus SimTakeOwnHeapCensus()
+{
+    SimHeapCensus census;
+    SimCountHeaps(&census.busyBytes, &census.busyBlocks);
+    return census;
+}
+
 // ---- failures ----
 
 void SimFailCall(SimCall call, int32_t code, int32_t times)

@@ -209,6 +209,8 @@ struct SimHeapCensus {
     uint64_t busyBlocks = 0;
 };
 bool SimTakeHeapCensus(uint32_t pid, SimHeapCensus* census, uint32_t timeoutMs = 10000);
+// The same count of the test's own process, taken on the calling thread.
+SimHeapCensus SimTakeOwnHeapCensus();
 
 // ---- library binding for in-process tests ----
 

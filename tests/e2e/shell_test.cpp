@@ -76,16 +76,20 @@ TEST_F(ShellTest, ASecondCopyEndsAtOnceAndTheFirstStays)
     WindowQuery anyWindow = RunWindowQuery(second, nullptr, nullptr);
     anyWindow.visibleOnly = false;
     HWND seen = nullptr;
+    size_t looksWhileRunning = 0;
     DWORD start = GetTickCount();
     while (seen == nullptr && WaitForSingleObject(second.process.process, 1) == WAIT_TIMEOUT &&
-           GetTickCount() - start < StartTimeoutMs)
+           GetTickCount() - start < StartTimeoutMs) {
         seen = FindTopWindow(anyWindow);
+        looksWhileRunning++;
+    }
     EXPECT_EQ(nullptr, seen) << "the second copy made a window of class " << Utf8Of(ReadClassName(seen)) << ": "
                              << Utf8Of(ReadWindowText(seen));
+    // Once it has ended it has no window to find: the watch must have looked before.
+    EXPECT_GT(looksWhileRunning, 0u) << "the second copy ended before its windows were looked for";
     DWORD code = 1;
     EXPECT_TRUE(WaitForProcessExit(second.process, StartTimeoutMs, &code));
     EXPECT_EQ(0u, code);
-    EXPECT_EQ(nullptr, FindTopWindow(RunWindowQuery(second, nullptr, nullptr)));
     EXPECT_EQ(static_cast<DWORD>(WAIT_TIMEOUT), WaitForSingleObject(first.process.process, 0));
     EXPECT_TRUE(IsWindow(first.mainWindow));
     RemoveFolderTree(otherFolder);

@@ -9,12 +9,147 @@
 // stands for is held to tables of examples, played with the input's channel
 // and with the bytes that the message's kind does not look at.
 //
+// Beyond the examples, every input is held to an oracle of its own, written
+// from the program's documented rules as tables rather than from the
+// decoder's code: the decoding table (kind, first entry, when it is on), the
+// press table (on or off against polarity) and the key table (nothing, a
+// mouse button or a key). The input's message, every first data byte of its
+// kind and of the three decoded kinds, the input's state, polarity and key
+// all go through both.
+//
 // Input: four bytes of packed message, four of state, four of key and four of
 // polarity (all little-endian); missing bytes read as 0.
 #include <initializer_list>
 
 #include "mapping/decode.h"
 #include "tests/fuzz/fuzz_input.h"
+
+// ---- the oracle ----
+
+// How a decoded kind's second data byte gives the state.
+enum OracleStateRule {
+    OracleAlwaysOff,     // Note Off: its velocity is not looked at
+    OracleOnUnlessZero,  // Note On: velocity 0 is a release
+    OracleOnFrom64,      // Control Change: 0..63 off, 64 and up on
+};
+
+struct OracleKindRow {
+    uint8_t kind;         // the status byte's top four bits
+    uint32_t firstEntry;  // the entry of first data byte 0
+    OracleStateRule rule;
+};
+
+// The decoding table; a kind that is not here is ignored.
+const OracleKindRow OracleKinds[] = {
+    {0x80, 128, OracleAlwaysOff},
+    {0x90, 128, OracleOnUnlessZero},
+    {0xB0, 0, OracleOnFrom64},
+};
+
+struct OracleDecoding {
+    bool decoded;
+    int32_t index, state;
+};
+
+static OracleDecoding OracleDecode(uint32_t packed)
+{
+    uint8_t status = static_cast<uint8_t>(packed % 0x100);
+    uint8_t first = static_cast<uint8_t>(packed / 0x100 % 0x100);
+    uint8_t second = static_cast<uint8_t>(packed / 0x10000 % 0x100);
+    for (const OracleKindRow& row : OracleKinds) {
+        if (status / 16 != row.kind / 16)
+            continue;
+        // The first data byte counts entries up from the kind's first one, as received.
+        int32_t index = static_cast<int32_t>(row.firstEntry) + first;
+        int32_t state = 0;
+        if (row.rule == OracleOnUnlessZero)
+            state = second > 0 ? 1 : 0;
+        else if (row.rule == OracleOnFrom64)
+            state = second / 64 > 0 ? 1 : 0;
+        return {true, index, state};
+    }
+    return {false, 0, 0};
+}
+
+// The press table: rows on and off, columns polarity 0 ("+") and 1 ("-").
+// A polarity in neither column matches neither state and always presses.
+const bool OraclePressTable[2][2] = {
+    {true, false},  // on
+    {false, true},  // off
+};
+
+static bool OraclePress(int32_t state, int32_t polarity)
+{
+    if (polarity != 0 && polarity != 1)
+        return true;
+    return OraclePressTable[state == 1 ? 0 : 1][polarity];
+}
+
+struct OracleKeyRow {
+    int32_t key;
+    InputEventKind kind;
+    uint32_t downFlags, upFlags;
+};
+
+// The key table; a key that is not here is a keyboard key.
+const OracleKeyRow OracleKeys[] = {
+    {0, NoInput, 0, 0},
+    {1, MouseInput, 0x0002, 0x0004},  // MOUSEEVENTF_LEFTDOWN, LEFTUP
+    {2, MouseInput, 0x0008, 0x0010},  // RIGHTDOWN, RIGHTUP
+    {4, MouseInput, 0x0020, 0x0040},  // MIDDLEDOWN, MIDDLEUP
+};
+
+static void CheckAgainstOracleKey(int32_t key, bool press)
+{
+    InputEvent event = ChooseInputEvent(key, press);
+    for (const OracleKeyRow& row : OracleKeys) {
+        if (row.key != key)
+            continue;
+        FUZZ_CHECK(event.kind == row.kind);
+        if (row.kind == MouseInput)
+            FUZZ_CHECK(event.mouseFlags == (press ? row.downFlags : row.upFlags));
+        return;
+    }
+    // KEYEVENTF_EXTENDEDKEY always, KEYEVENTF_KEYUP for a release; the key's
+    // low eight bits, negative keys in two's complement.
+    FUZZ_CHECK(event.kind == KeyboardInput);
+    FUZZ_CHECK(event.virtualKey == static_cast<uint32_t>(key) % 256);
+    FUZZ_CHECK(event.keyboardFlags == (press ? 0x0001u : 0x0003u));
+}
+
+// The decoder gives `index` and `state` for `packed`, or when `known` is
+// false declines it and leaves its result untouched.
+static void CheckDecodedAs(uint32_t packed, bool known, int32_t index, int32_t state)
+{
+    DecodedMessage decoded = {-7, -7};
+    FUZZ_CHECK(DecodeShortMessage(packed, &decoded) == known);
+    if (known) {
+        FUZZ_CHECK(decoded.index == index && decoded.state == state);
+    } else {
+        FUZZ_CHECK(decoded.index == -7 && decoded.state == -7);
+    }
+}
+
+static void CheckAgainstOracleDecoding(uint32_t packed)
+{
+    OracleDecoding expected = OracleDecode(packed);
+    CheckDecodedAs(packed, expected.decoded, expected.index, expected.state);
+}
+
+// The input's message and, with its channel, second data byte and top byte,
+// every first data byte of its own kind and of the decoded kinds.
+static void CheckDecodingAgainstOracle(uint32_t packed)
+{
+    CheckAgainstOracleDecoding(packed);
+    uint32_t kinds[] = {packed & 0xF0, 0x80, 0x90, 0xB0};
+    for (uint32_t kind : kinds) {
+        for (uint32_t first = 0; first < 256; first++)
+            CheckAgainstOracleDecoding((packed & 0xFFFF000F) | kind | first << 8);
+    }
+    // And every second data byte of the message's own first byte.
+    for (uint32_t second = 0; second < 256; second++)
+        CheckAgainstOracleDecoding((packed & 0xFF00FFFF) | second << 16);
+}
 
 // The events ApplyMapping would send for one message reaching an entry.
 static int EventCount(uint32_t packed, int32_t key, int32_t polarity, InputEvent* event)
@@ -118,13 +253,7 @@ static void CheckMessageExample(const MessageExample& example, uint32_t fuzz)
     uint32_t status = (example.status & 0xF0) < 0xF0 ? (example.status & 0xF0) | channel : example.status;
     uint32_t d2 = example.anyValue ? (fuzz >> 8) & 0xFF : example.d2;
     uint32_t packed = status | static_cast<uint32_t>(example.d1) << 8 | d2 << 16 | (fuzz & 0xFF000000);
-    DecodedMessage decoded = {-7, -7};
-    FUZZ_CHECK(DecodeShortMessage(packed, &decoded) == example.decoded);
-    if (example.decoded) {
-        FUZZ_CHECK(decoded.index == example.index && decoded.state == example.state);
-    } else {
-        FUZZ_CHECK(decoded.index == -7 && decoded.state == -7);
-    }
+    CheckDecodedAs(packed, example.decoded, example.index, example.state);
 }
 
 static void CheckEventExample(const EventExample& example)
@@ -192,6 +321,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     CheckDecoding(packed);
     CheckLibraryMessage(packed);
+    // The oracle, for the input itself.
+    CheckDecodingAgainstOracle(packed);
+    FUZZ_CHECK(IsPress(state, polarity) == OraclePress(state, polarity));
+    for (int32_t edge : {0, 1})
+        FUZZ_CHECK(IsPress(state, edge) == OraclePress(state, edge));
+    CheckAgainstOracleKey(key, true);
+    CheckAgainstOracleKey(key, false);
     // The examples, each with the fuzzer's channel and the bytes that do not matter.
     CheckMessageExample(Pick(MessageExamples, state), packed);
     const PressExample& rule = Pick(PressExamples, key);
@@ -217,6 +353,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     bool ignoredKind = kind != 0x80 && kind != 0x90 && kind != 0xB0;
     bool beyondTable = kind != 0xB0 && ((packed >> 8) & 0xFF) >= 128;
     FUZZ_CHECK(count <= 1);
+    // The whole chain against the oracle's.
+    OracleDecoding expected = OracleDecode(packed);
+    if (count == 1) {
+        bool oraclePress = OraclePress(expected.state, polarity);
+        InputEvent alone = ChooseInputEvent(key, oraclePress);
+        FUZZ_CHECK(expected.decoded && expected.index < 256);
+        FUZZ_CHECK(event.kind == alone.kind && event.mouseFlags == alone.mouseFlags &&
+                   event.virtualKey == alone.virtualKey && event.keyboardFlags == alone.keyboardFlags);
+    }
     FUZZ_CHECK(count == (ignoredKind || beyondTable || key == 0 ? 0 : 1));
     for (uint32_t channel = 0; channel < 16; channel++) {
         InputEvent other = {NoInput, 0, 0, 0};

@@ -79,6 +79,31 @@ TEST(DecodeShortMessage, ChannelsOneAndSixteenShareTheEntry)
     }
 }
 
+// Each of the 128 controllers and notes drives an entry of its own:
+// controller c entry c, note n entry 128 + n, whatever the channel.
+TEST(DecodeShortMessage, EveryControllerAndNoteNamesItsOwnEntry)
+{
+    const struct {
+        uint32_t kind;
+        int32_t firstEntry;
+        uint32_t value;
+        int32_t state;
+    } kinds[] = {
+        {0xB0, 0, 127, 1}, {0xB0, 0, 0, 0}, {0x90, 128, 100, 1}, {0x90, 128, 0, 0}, {0x80, 128, 64, 0},
+    };
+    for (const auto& k : kinds) {
+        for (uint32_t channel : {0u, 15u}) {
+            for (uint32_t data = 0; data < 128; data++) {
+                uint32_t packed = k.kind | channel | data << 8 | k.value << 16;
+                DecodedMessage out = {-7, -7};
+                ASSERT_TRUE(DecodeShortMessage(packed, &out)) << std::hex << packed;
+                EXPECT_EQ(out.index, k.firstEntry + static_cast<int32_t>(data)) << std::hex << packed;
+                EXPECT_EQ(out.state, k.state) << std::hex << packed;
+            }
+        }
+    }
+}
+
 TEST(DecodeShortMessage, ControllerSweepTurnsOnAtSixtyFour)
 {
     for (uint32_t value = 0; value < 128; value++) {

@@ -81,6 +81,22 @@ protected:
         mark = texts.size();
         return since;
     }
+    // The calls that replace the open input, at position `from` now (-1 when
+    // it is gone), by input `to`: each back end's, from a table whose "@" is
+    // the old position and "#" the new one.
+    std::vector<std::string> InputReplacedCalls(int from, int to) const
+    {
+        static const std::vector<std::string> winmm = {"midiInReset(@)=0", "midiInClose(@)=0", "midiInOpen(#)=0",
+                                                       "midiInStart(#)=0"};
+        static const std::vector<std::string> library = {"winrt_free_midi_in_port(@)=0",
+                                                         "winrt_open_midi_in_port(#)=0"};
+        std::vector<std::string> calls = Library() ? library : winmm;
+        for (std::string& call : calls) {
+            size_t at = call.find_first_of("@#");
+            call.replace(at, 1, std::to_string(call[at] == '@' ? from : to));
+        }
+        return calls;
+    }
     SimBackend backend;
     size_t mark = 0;
 };
@@ -175,13 +191,7 @@ TEST_P(PortsTest, OpensTheInputAndShowsItsName)
 
     ASSERT_EQ(1, OpenMidiInput(0));
     EXPECT_EQ(Prefix + L"Keys:OK", Status());
-    if (Library()) {
-        EXPECT_EQ((std::vector<std::string>{"winrt_free_midi_in_port(1)=0", "winrt_open_midi_in_port(0)=0"}), Calls());
-    } else {
-        EXPECT_EQ(
-            (std::vector<std::string>{"midiInReset(1)=0", "midiInClose(1)=0", "midiInOpen(0)=0", "midiInStart(0)=0"}),
-            Calls());
-    }
+    EXPECT_EQ(InputReplacedCalls(1, 0), Calls());
 }
 
 TEST_P(PortsTest, OpenFailuresShowTheNameAndTheSystemsText)
@@ -295,24 +305,12 @@ TEST_P(PortsTest, AnInputThatMovedOrVanishedIsClosedAndTheNewOneOpened)
     Calls();
     ASSERT_EQ(1, OpenMidiInput(2));
     EXPECT_EQ(Prefix + L"B:OK", Status());
-    if (Library()) {
-        EXPECT_EQ((std::vector<std::string>{"winrt_free_midi_in_port(2)=0", "winrt_open_midi_in_port(2)=0"}), Calls());
-    } else {
-        EXPECT_EQ(
-            (std::vector<std::string>{"midiInReset(2)=0", "midiInClose(2)=0", "midiInOpen(2)=0", "midiInStart(2)=0"}),
-            Calls());
-    }
+    EXPECT_EQ(InputReplacedCalls(2, 2), Calls());
 
     SimUnplug(in[1]);
     ASSERT_EQ(1, OpenMidiInput(0));
     EXPECT_EQ(Prefix + L"New:OK", Status());
-    if (Library()) {
-        EXPECT_EQ((std::vector<std::string>{"winrt_free_midi_in_port(-1)=0", "winrt_open_midi_in_port(0)=0"}), Calls());
-    } else {
-        EXPECT_EQ(
-            (std::vector<std::string>{"midiInReset(-1)=0", "midiInClose(-1)=0", "midiInOpen(0)=0", "midiInStart(0)=0"}),
-            Calls());
-    }
+    EXPECT_EQ(InputReplacedCalls(-1, 0), Calls());
     EXPECT_EQ(0, SimOpenCount(in[0]) + SimOpenCount(in[1]));
 }
 
@@ -433,13 +431,17 @@ TEST_F(LibraryPortsTest, LibraryThruAndTheInPortAroundOutputChanges)
 
 // The library callback sends to the out port from its own thread while the
 // UI thread swaps outputs: freeing the in port first means no message is
-// ever sent to a freed out port.
+// ever sent to a freed out port. Each send takes a millisecond while the
+// swaps go on (SimQuirkSlowLibrarySends), so that the callback is nearly
+// always inside one when an output is freed: a free that did not wait for
+// the callback shows up as a send on a freed port.
 TEST_F(LibraryPortsTest, SwappingOutputsUnderAFloodNeverSendsToAFreedPort)
 {
     std::vector<SimDeviceId> in = Inputs({"Keys"});
     Outputs({"Synth", "Sampler"});
     ASSERT_EQ(1, OpenMidiInput(0));
     ASSERT_EQ(1, OpenMidiOutput(0, 0));
+    SimSetQuirks(SimQuirkSlowLibrarySends);
     // A freed in port drops what arrives meanwhile, so one burst would be gone
     // by the first swap: the input keeps coming, in bursts of 1,000 from a
     // thread of its own, until the swaps are done or the log holds 300,000
@@ -471,6 +473,8 @@ TEST_F(LibraryPortsTest, SwappingOutputsUnderAFloodNeverSendsToAFreedPort)
         if (swapsMade == 0)
             deliveredAtFirstSwap = SimCountRecords(SimRecWinRtInData);
     }
+    // What is still queued goes through at full speed.
+    SimSetQuirks(0);
     swapping = false;
     input.join();
     ASSERT_TRUE(arriving);

@@ -73,18 +73,16 @@ std::string InNameA(UINT index)
     return caps.szPname;
 }
 
-static_assert(sizeof(MIDIINCAPSW) == 76, "the system's MIDIINCAPSW");
-static_assert(sizeof(MIDIOUTCAPSW) == 84, "the system's MIDIOUTCAPSW");
-static_assert(sizeof(MIDIINCAPSA) == 44, "the system's MIDIINCAPSA");
-static_assert(sizeof(MIDIOUTCAPSA) == 52, "the system's MIDIOUTCAPSA");
-
 // Each query fills as much of the record as the size it is given, and
-// writes nothing past that size: the whole record, and one cut short.
-template <typename Caps> static void ExpectCapsWithin(MMRESULT(WINAPI* query)(UINT_PTR, Caps*, UINT), const char* what)
+// writes nothing past that size: the whole record, as large as the system's
+// documentation gives it, to its last field (dwSupport), and one cut short.
+template <typename Caps>
+static void ExpectCapsWithin(MMRESULT(WINAPI* query)(UINT_PTR, Caps*, UINT), UINT recordSize, const char* what)
 {
     SCOPED_TRACE(what);
-    for (UINT size : {static_cast<UINT>(sizeof(Caps)), static_cast<UINT>(sizeof(Caps) - 4)}) {
-        unsigned char bytes[sizeof(Caps) + 16];
+    for (UINT size : {recordSize, recordSize - 4}) {
+        unsigned char bytes[sizeof(Caps) + 64];
+        ASSERT_LE(recordSize + 16, sizeof bytes);
         memset(bytes, 0xCC, sizeof bytes);
         ASSERT_EQ(static_cast<MMRESULT>(MMSYSERR_NOERROR), query(0, reinterpret_cast<Caps*>(bytes), size));
         Caps caps;
@@ -93,6 +91,10 @@ template <typename Caps> static void ExpectCapsWithin(MMRESULT(WINAPI* query)(UI
         EXPECT_EQ('S', caps.szPname[0]) << "size " << size;
         for (size_t i = size; i < sizeof bytes; i++)
             EXPECT_EQ(0xCC, bytes[i]) << "byte " << i << " past the size " << size;
+        if (size == recordSize) {
+            EXPECT_NE(std::string(4, '\xCC'), std::string(reinterpret_cast<char*>(bytes) + size - 4, 4))
+                << "the last field is left unwritten";
+        }
     }
 }
 
@@ -100,10 +102,10 @@ TEST_F(SimWinmmTest, CapabilityRecordsHaveTheSystemSizes)
 {
     SimSetInputs(SimWinmm, {"Sim In"});
     SimSetOutputs(SimWinmm, {"Sim Out"});
-    ExpectCapsWithin<MIDIINCAPSW>(midiInGetDevCapsW, "midiInGetDevCapsW");
-    ExpectCapsWithin<MIDIOUTCAPSW>(midiOutGetDevCapsW, "midiOutGetDevCapsW");
-    ExpectCapsWithin<MIDIINCAPSA>(midiInGetDevCapsA, "midiInGetDevCapsA");
-    ExpectCapsWithin<MIDIOUTCAPSA>(midiOutGetDevCapsA, "midiOutGetDevCapsA");
+    ExpectCapsWithin<MIDIINCAPSW>(midiInGetDevCapsW, 76, "midiInGetDevCapsW");
+    ExpectCapsWithin<MIDIOUTCAPSW>(midiOutGetDevCapsW, 84, "midiOutGetDevCapsW");
+    ExpectCapsWithin<MIDIINCAPSA>(midiInGetDevCapsA, 44, "midiInGetDevCapsA");
+    ExpectCapsWithin<MIDIOUTCAPSA>(midiOutGetDevCapsA, 52, "midiOutGetDevCapsA");
 }
 
 struct NameCase {

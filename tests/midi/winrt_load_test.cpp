@@ -15,6 +15,7 @@
 #include "midi/winrt_midi.h"
 #include "tests/bench/child_report.h"
 #include "tests/bench/sim_control.h"
+#include "tests/bench/virel_process.h"
 
 namespace {
 
@@ -76,7 +77,9 @@ std::string RunChild(const std::wstring& program, const std::wstring& directory,
     CloseHandle(process.hThread);
     DWORD exitCode = 1;
     if (WaitForSingleObject(process.hProcess, 60000) != WAIT_OBJECT_0) {
+        // Ended before its folder is removed, so that nothing of it is left.
         TerminateProcess(process.hProcess, 1);
+        WaitForSingleObject(process.hProcess, 10000);
     }
     GetExitCodeProcess(process.hProcess, &exitCode);
     CloseHandle(process.hProcess);
@@ -98,12 +101,14 @@ protected:
         library = FolderOf(ProgramPath()) + L"\\WinRTMidi.dll";
         ASSERT_NE(GetFileAttributesW(library.c_str()), INVALID_FILE_ATTRIBUTES)
             << "the simulated WinRTMidi.dll is built beside the tests";
-        wchar_t temp[MAX_PATH] = {};
-        GetTempPathW(MAX_PATH, temp);
-        root = std::wstring(temp) + L"virel-winrt-load-" + std::to_wstring(GetCurrentProcessId());
+        // A folder of its own: a name made of the process id alone was once
+        // taken already, by an earlier process of that id whose folder was
+        // left in the temporary folder (a lane's wineserver hands out the
+        // same ids again, and a lane's prefix starts as a copy of one).
+        root = MakeTempFolder(L"virel-winrt-load");
+        ASSERT_FALSE(root.empty());
         programFolder = root + L"\\program";
         currentFolder = root + L"\\current";
-        ASSERT_TRUE(CreateDirectoryW(root.c_str(), nullptr));
         ASSERT_TRUE(CreateDirectoryW(programFolder.c_str(), nullptr));
         ASSERT_TRUE(CreateDirectoryW(currentFolder.c_str(), nullptr));
         program = programFolder + L"\\loader.exe";
@@ -111,19 +116,7 @@ protected:
         ASSERT_TRUE(WriteTextFile(program + L".manifest", Manifest));
     }
 
-    void TearDown() override
-    {
-        if (root.empty()) {
-            return;
-        }
-        for (const std::wstring& file : {program, program + L".manifest", programFolder + L"\\WinRTMidi.dll",
-                                         currentFolder + L"\\WinRTMidi.dll"}) {
-            DeleteFileW(file.c_str());
-        }
-        RemoveDirectoryW(programFolder.c_str());
-        RemoveDirectoryW(currentFolder.c_str());
-        RemoveDirectoryW(root.c_str());
-    }
+    void TearDown() override { RemoveFolderTree(root); }
 
     std::wstring library, root, programFolder, currentFolder, program;
 };

@@ -106,6 +106,35 @@ TEST_P(SettingsDevices, QueryThatFailsIsSkipped)
     EXPECT_EQ(1, OutDeviceIndex);
 }
 
+// The program takes at most 256 devices of a list: the name search stops at
+// the last of them, and a name found only beyond it is no device.
+TEST_P(SettingsDevices, NameSearchStopsAtTheDeviceBound)
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < 258; ++i)
+        names.push_back("Device " + std::to_string(i));
+    SetDevices(names, names);
+    ASSERT_EQ(258u, in.size());
+    ASSERT_EQ(258u, out.size());
+    const struct {
+        const char* file;
+        int32_t in, out;
+    } cases[] = {
+        {"Device 255\nDevice 254", 255, 254},
+        {"Device 256\nDevice 257", 0, 0},
+        {"Device 257\nDevice 256", 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        WriteTestFile(L"Virel.dat", c.file);
+        InDeviceIndex = 9;
+        OutDeviceIndex = 9;
+        LoadSettings();
+        EXPECT_EQ(c.in, InDeviceIndex);
+        EXPECT_EQ(c.out, OutDeviceIndex);
+    }
+}
+
 TEST_P(SettingsDevices, SaveWritesTheNamesOfTheIndexes)
 {
     SetDevices({"Keys A", "Keys B"}, {"Thru A", "Thru B", "Thru C"});

@@ -11,6 +11,7 @@
 #include "mapping/message_table.h"
 #include "midi/midi_ports.h"
 #include "settings/settings_file.h"
+#include "tests/bench/import_patch.h"
 #include "tests/bench/sim_control.h"
 #include "tests/factory_mapping.h"
 #include "tests/settings/settings_folder.h"
@@ -37,6 +38,15 @@ std::vector<std::wstring> DirectoryNames()
     } while (FindNextFileW(search, &found));
     FindClose(search);
     return names;
+}
+
+// GetTempFileNameW as it answers in a folder where no file can be made.
+int TemporaryNamesAsked = 0;
+UINT WINAPI RefusedTemporaryName(LPCWSTR, LPCWSTR, UINT, LPWSTR)
+{
+    TemporaryNamesAsked++;
+    SetLastError(ERROR_ACCESS_DENIED);
+    return 0;
 }
 
 class SettingsFile : public testing::Test {
@@ -194,6 +204,28 @@ TEST_F(SettingsFile, LongFileWithRepeatedEntries)
     EXPECT_EQ(1, ReadMappingEntry(64).polarity);
 }
 
+// Loading keeps nothing of the file's bytes: after a few loads of a large
+// file the process's heaps hold less than one more copy of it.
+TEST_F(SettingsFile, LoadingKeepsNoneOfTheFilesBytes)
+{
+    std::string bytes = "Keys\n";
+    while (bytes.size() < 60000) {
+        bytes += "\n64\n1\n16";
+    }
+    WriteTestFile(L"Virel.dat", bytes);
+    LoadSettings();
+    SimHeapCensus before = SimTakeOwnHeapCensus();
+    const int loads = 8;
+    for (int i = 0; i < loads; ++i) {
+        LoadSettings();
+    }
+    SimHeapCensus after = SimTakeOwnHeapCensus();
+    EXPECT_EQ(16, ReadMappingEntry(64).key);
+    EXPECT_LT(after.busyBytes, before.busyBytes + bytes.size())
+        << loads << " loads of " << bytes.size() << " bytes took " << after.busyBytes - before.busyBytes
+        << " bytes more of the heaps";
+}
+
 TEST_F(SettingsFile, WritesTheFormatsBytes)
 {
     WriteMappingEntry(64, {16, 0});
@@ -234,6 +266,23 @@ TEST_F(SettingsFile, ReadOnlyFileStaysIntact)
     ASSERT_TRUE(SetFileAttributesW(L"Virel.dat", FILE_ATTRIBUTE_READONLY));
     WriteMappingEntry(10, {20, 1});
     EXPECT_EQ(0, SaveSettings());
+    EXPECT_EQ("old\n\n64\n0\n16", ReadTestFile(L"Virel.dat"));
+    EXPECT_EQ(std::vector<std::wstring>{L"Virel.dat"}, DirectoryNames());
+}
+
+// No temporary file can be made beside it: the save fails before any file
+// is written.
+TEST_F(SettingsFile, FileStaysIntactWhenNoTemporaryFileCanBeMade)
+{
+    WriteTestFile(L"Virel.dat", "old\n\n64\n0\n16");
+    WriteMappingEntry(10, {20, 1});
+    TemporaryNamesAsked = 0;
+    void* real = ReplaceImport("kernel32.dll", "GetTempFileNameW", reinterpret_cast<void*>(RefusedTemporaryName));
+    ASSERT_NE(nullptr, real);
+    int saved = SaveSettings();
+    ReplaceImport("kernel32.dll", "GetTempFileNameW", real);
+    EXPECT_EQ(1, TemporaryNamesAsked);
+    EXPECT_EQ(0, saved);
     EXPECT_EQ("old\n\n64\n0\n16", ReadTestFile(L"Virel.dat"));
     EXPECT_EQ(std::vector<std::wstring>{L"Virel.dat"}, DirectoryNames());
 }

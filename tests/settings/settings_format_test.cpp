@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -34,11 +35,31 @@ int32_t FindInLists(void* context, int32_t list, const char* name)
     return 0;
 }
 
+// The content between guards that the reader must leave as they are: a
+// write past either end of the table (index 256, or -1) lands in one.
+struct GuardedContent {
+    uint32_t before[4];
+    SettingsContent content;
+    uint32_t after[4];
+};
+static_assert(offsetof(GuardedContent, after) == offsetof(GuardedContent, content) + sizeof(SettingsContent),
+              "the guard lies right after the table");
+const uint32_t GuardPattern = 0xA5C3E1F7;
+
 SettingsContent Read(const std::string& bytes, DeviceLists* lists)
 {
-    SettingsContent content;
-    ReadSettingsText(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), FindInLists, lists, &content);
-    return content;
+    GuardedContent guarded;
+    for (int i = 0; i < 4; ++i) {
+        guarded.before[i] = GuardPattern;
+        guarded.after[i] = GuardPattern;
+    }
+    ReadSettingsText(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), FindInLists, lists,
+                     &guarded.content);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(GuardPattern, guarded.before[i]) << "written before the content, word " << i;
+        EXPECT_EQ(GuardPattern, guarded.after[i]) << "written past the content, word " << i;
+    }
+    return guarded.content;
 }
 
 std::string Write(const char* inName, const char* outName, const MappingEntry* table)

@@ -331,12 +331,8 @@ static uint32_t Align16(uint32_t size)
     return (size + 15) & ~15u;
 }
 
-// Counts what the heaps of this process hold, when a test asked for it.
-static void AnswerCensus()
+void SimCountHeaps(uint64_t* busyBytes, uint64_t* busyBlocks)
 {
-    if (Holding == nullptr || Load(&Holding->censusAsked) == Load(&Holding->censusTaken))
-        return;
-    int32_t asked = Load(&Holding->censusAsked);
     HANDLE heaps[64];
     DWORD count = GetProcessHeaps(64, heaps);
     uint64_t bytes = 0, blocks = 0;
@@ -352,6 +348,18 @@ static void AnswerCensus()
         }
         HeapUnlock(heaps[i]);
     }
+    *busyBytes = bytes;
+    *busyBlocks = blocks;
+}
+
+// Counts what the heaps of this process hold, when a test asked for it.
+static void AnswerCensus()
+{
+    if (Holding == nullptr || Load(&Holding->censusAsked) == Load(&Holding->censusTaken))
+        return;
+    int32_t asked = Load(&Holding->censusAsked);
+    uint64_t bytes = 0, blocks = 0;
+    SimCountHeaps(&bytes, &blocks);
     Holding->heapBusyBytes = bytes;
     Holding->heapBusyBlocks = blocks;
     Store(&Holding->censusTaken, asked);

@@ -43,6 +43,9 @@ void SimReleaseDevice(SimDeviceId id);
 // for the device.
 int32_t SimTakeFailure(SimCall call, SimDeviceId device);
 
+// The busy blocks of all the heaps of this process: their bytes and count.
+void SimCountHeaps(uint64_t* busyBytes, uint64_t* busyBlocks);
+
 // Whether the session asks for this misbehaviour.
 bool SimHasQuirk(SimQuirk quirk);
 

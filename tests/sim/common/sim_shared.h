@@ -9,13 +9,15 @@
 #include <cstdint>
 
 // Raised whenever the layout changes, so that old and new builds never meet.
-#define SIM_LAYOUT_NAME L"VirelSim3"
+#define SIM_LAYOUT_NAME L"VirelSim4"
 // The environment variable naming the session; children inherit it. Without
 // it a process uses SIM_LAYOUT_NAME "-" its own process id.
 #define SIM_SESSION_VARIABLE L"VIREL_SIM_SESSION"
 
 const uint32_t SimMagic = 0x4D495356;   // "VSIM"
-const uint32_t SimMaxDevices = 256;     // per list
+// Per list: a few more than the program takes (MaxDeviceCount, 256), so that
+// tests at that bound have devices beyond it.
+const uint32_t SimMaxDevices = 260;
 const uint32_t SimNameCapacity = 1024;  // bytes, terminator included
 const uint32_t SimMaxClients = 16;      // processes x back ends receiving input
 const uint32_t SimRingBytes = 1u << 19;
@@ -128,6 +130,11 @@ enum SimQuirk : uint32_t {
     // winrt_watcher_get_port_count) reports SimHugeDeviceCount devices;
     // positions beyond the real list answer as a missing device does.
     SimQuirkHugeDeviceCounts = 1u << 2,
+    // winrt_midi_out_port_send takes a millisecond between taking its port
+    // and handing the bytes over, as a library that passes them to the system
+    // does: a port freed meanwhile, by a free that did not wait for the in
+    // port's callback, makes it a send on a freed port.
+    SimQuirkSlowLibrarySends = 1u << 3,
 };
 // The count such a query reports.
 const uint32_t SimHugeDeviceCount = 2000000000u;

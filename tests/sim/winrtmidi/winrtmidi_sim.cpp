@@ -249,7 +249,8 @@ extern "C" void __cdecl winrt_free_midi_out_port(WinRtMidiOutPortPtr port)
 }
 
 // A send on a freed or unknown port, or to a device that is gone, is logged
-// with a nonzero result and reaches no device.
+// with a nonzero result and reaches no device; with SimQuirkSlowLibrarySends
+// also one whose port is freed while it is under way.
 extern "C" void __cdecl winrt_midi_out_port_send(WinRtMidiOutPortPtr handle, const unsigned char* message,
                                                  uint32_t count)
 {
@@ -258,6 +259,13 @@ extern "C" void __cdecl winrt_midi_out_port_send(WinRtMidiOutPortPtr handle, con
     bool live = port != nullptr && port->magic == LiveMagic && port->direction == SimOut;
     SimDeviceId device = port != nullptr ? port->device : 0;
     LeaveCriticalSection(&StateLock);
+    if (live && SimHasQuirk(SimQuirkSlowLibrarySends)) {
+        // The port must stay open for the whole send, not only at its start.
+        Sleep(1);
+        EnterCriticalSection(&StateLock);
+        live = port->magic == LiveMagic;
+        LeaveCriticalSection(&StateLock);
+    }
     int32_t code = SimTakeFailure(SimWinRtOutPortSend, device);
     int32_t index = device != 0 ? SimDevicePosition(device) : -1;
     if (code == 0 && (!live || message == nullptr))
