@@ -99,6 +99,21 @@ const OracleKeyRow OracleKeys[] = {
     {4, MouseInput, 0x0020, 0x0040},  // MIDDLEDOWN, MIDDLEUP
 };
 
+// The extended keys, whose scan codes keyboards send after the prefix byte
+// E0: the navigation block, Print Screen, Break, Num Lock, the keypad's /,
+// the Windows and Applications keys, Sleep, right Ctrl and right Alt, and the
+// browser, volume, media and launch keys (0xA6 to 0xB7).
+static bool OracleExtended(uint32_t virtualKey)
+{
+    static const uint32_t singles[] = {0x03, 0x21, 0x22, 0x23, 0x24, 0x25, 0x26, 0x27, 0x28, 0x2C, 0x2D,
+                                       0x2E, 0x5B, 0x5C, 0x5D, 0x5F, 0x6F, 0x90, 0xA3, 0xA5};
+    for (uint32_t single : singles) {
+        if (virtualKey == single)
+            return true;
+    }
+    return virtualKey >= 0xA6 && virtualKey <= 0xB7;
+}
+
 static void CheckAgainstOracleKey(int32_t key, bool press)
 {
     InputEvent event = ChooseInputEvent(key, press);
@@ -110,11 +125,12 @@ static void CheckAgainstOracleKey(int32_t key, bool press)
             FUZZ_CHECK(event.mouseFlags == (press ? row.downFlags : row.upFlags));
         return;
     }
-    // KEYEVENTF_EXTENDEDKEY always, KEYEVENTF_KEYUP for a release; the key's
-    // low eight bits, negative keys in two's complement.
+    // KEYEVENTF_EXTENDEDKEY for an extended key, KEYEVENTF_KEYUP for a
+    // release; the key's low eight bits, negative keys in two's complement.
+    uint32_t virtualKey = static_cast<uint32_t>(key) % 256;
     FUZZ_CHECK(event.kind == KeyboardInput);
-    FUZZ_CHECK(event.virtualKey == static_cast<uint32_t>(key) % 256);
-    FUZZ_CHECK(event.keyboardFlags == (press ? 0x0001u : 0x0003u));
+    FUZZ_CHECK(event.virtualKey == virtualKey);
+    FUZZ_CHECK(event.keyboardFlags == ((OracleExtended(virtualKey) ? 0x0001u : 0u) | (press ? 0u : 0x0002u)));
 }
 
 // The decoder gives `index` and `state` for `packed`, or when `known` is
