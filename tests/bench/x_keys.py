@@ -1,0 +1,75 @@
+#!/usr/bin/env python3
+"""Keys held and released at the X server of $DISPLAY through its XTEST
+extension, as a person's keyboard would: Wine's X11 driver sees them as
+physical keys, and brings its key state into line with them on every
+KeymapNotify instead of releasing them there. The server releases the keys
+a client pressed when that client goes; the connection that presses keys is
+therefore kept by the server after this program ends (RetainTemporary) until
+release-all ends such connections.
+
+    x_keys.py down KEYSYM...   press each key and leave it down
+    x_keys.py up KEYSYM...     release each key
+    x_keys.py release-all      release every key the server has down and end
+                               the connections kept for held keys
+    x_keys.py held             print the keycodes the server has down
+
+KEYSYM is an X keysym name (b, 6, Shift_L, Alt_L, F4). Exits 1 when the
+display cannot be opened or a keysym has no keycode.
+"""
+import ctypes
+import sys
+
+x11 = ctypes.CDLL("libX11.so.6")
+xtst = ctypes.CDLL("libXtst.so.6")
+x11.XOpenDisplay.restype = ctypes.c_void_p
+x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+x11.XStringToKeysym.restype = ctypes.c_ulong
+x11.XStringToKeysym.argtypes = [ctypes.c_char_p]
+x11.XKeysymToKeycode.restype = ctypes.c_ubyte
+x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+x11.XQueryKeymap.argtypes = [ctypes.c_void_p, ctypes.c_char * 32]
+x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+x11.XSetCloseDownMode.argtypes = [ctypes.c_void_p, ctypes.c_int]
+x11.XKillClient.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+RetainTemporary = 2
+AllTemporary = 0
+xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+
+
+def held(display):
+    keys = (ctypes.c_char * 32)()
+    x11.XQueryKeymap(display, keys)
+    return [code for code in range(8, 256) if keys.raw[code // 8] & (1 << (code % 8))]
+
+
+def main(args):
+    display = x11.XOpenDisplay(None)
+    if not display or not args:
+        return 1
+    command, names = args[0], args[1:]
+    if command in ("down", "up"):
+        symbols = [x11.XStringToKeysym(name.encode()) for name in names]
+        codes = [x11.XKeysymToKeycode(display, symbol) if symbol else 0 for symbol in symbols]
+        if 0 in codes:
+            return 1
+        x11.XSetCloseDownMode(display, RetainTemporary)
+        for code in codes:
+            xtst.XTestFakeKeyEvent(display, code, command == "down", 0)
+    elif command == "release-all":
+        x11.XKillClient(display, AllTemporary)
+        x11.XSync(display, False)
+        for code in held(display):
+            xtst.XTestFakeKeyEvent(display, code, False, 0)
+    elif command == "held":
+        print(" ".join(str(code) for code in held(display)))
+    else:
+        return 1
+    # Once the server has answered, it has taken the events and sent them on
+    # to the window with the input focus.
+    x11.XSync(display, False)
+    x11.XCloseDisplay(display)
+    return 0
+
+
+sys.exit(main(sys.argv[1:]))
