@@ -79,9 +79,7 @@ void ExpectPopup(const PopupSeen& seen, const wchar_t* text)
               static_cast<DWORD>(WS_POPUP | WS_DISABLED));
     EXPECT_EQ(seen.textStyle, 0x50020001u);
     EXPECT_FALSE(seen.ownerEnabled);
-    EXPECT_EQ(seen.held.askedMs, 1500u) << "a popup lasts 1500 ms";
-    EXPECT_TRUE(seen.held.stoodUntilItsTimer) << "the popup ended before its time";
-    EXPECT_TRUE(seen.held.endedByItsTimer);
+    ExpectItsTime(seen.held);
 }
 
 const wchar_t* const Running = L"キーを調べます。\n調べたいキーを押したままにしてください。";

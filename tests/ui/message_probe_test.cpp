@@ -84,14 +84,6 @@ ProbeView RunProbe(HWND dialog, const std::function<void(HWND popup)>& whileUp)
     return view;
 }
 
-// A popup that asked for its 1500 ms and stood until its timer came.
-void ExpectItsTime(const HeldPopup& popup)
-{
-    EXPECT_EQ(popup.askedMs, 1500u) << "a popup lasts 1500 ms";
-    EXPECT_TRUE(popup.stoodUntilItsTimer) << "the popup ended before its time";
-    EXPECT_TRUE(popup.endedByItsTimer);
-}
-
 struct Sent {
     const char* what;
     std::vector<SimBytes> messages;
