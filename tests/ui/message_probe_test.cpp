@@ -125,10 +125,10 @@ TEST_F(MessageProbe, TheLastMessageWithinThePopupWins)
         EXPECT_EQ(view.header, c.type == 0 ? L"MIDI コントロール ナンバー" : L"MIDI ノート ナンバー");
         EXPECT_EQ(view.selected, c.row);
         EXPECT_EQ(view.mark, c.row);
-        // The row comes to the top when it can; near the end the list shows its last page.
+        // The row comes to the top when it can; near the end the list shows
+        // its last page, with the row further down.
         ASSERT_GT(view.visibleRows, 0);
         EXPECT_EQ(view.top, std::min(c.row, 128 - view.visibleRows));
-        EXPECT_LE(view.top, c.row);
         EXPECT_TRUE(view.listFocused);
         EXPECT_EQ(SelectedMessage, c.type * 128 + c.row);
         EXPECT_EQ(MappingEnabled, 1);
