@@ -1,6 +1,7 @@
 // Keys held at the X server; see x_keys.h.
 #include "tests/bench/x_keys.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -39,21 +40,34 @@ static std::string KeysymOf(BYTE virtualKey)
     return "";
 }
 
-static bool RunHelper(const std::string& arguments)
+// "--over <X window> " for window, empty for none; false when it has no X window.
+static bool OverArgument(HWND window, std::string* argument)
+{
+    argument->clear();
+    if (window == nullptr)
+        return true;
+    uintptr_t xWindow = reinterpret_cast<uintptr_t>(GetPropA(window, "__wine_x11_whole_window"));
+    if (xWindow == 0)
+        return false;
+    *argument = "--over " + std::to_string(xWindow) + " ";
+    return true;
+}
+
+static bool RunHelper(HWND window, const std::string& arguments)
 {
     static const std::string script = UnixPathOf(JoinPath(ThisExeFolder(), L"x_keys.py"));
-    std::string status;
-    return !script.empty() && RunUnixCommand("python3 '" + script + "' " + arguments + " && echo ok", &status) &&
-           status == "ok\n";
+    std::string over, status;
+    return !script.empty() && OverArgument(window, &over) &&
+           RunUnixCommand("python3 '" + script + "' " + over + arguments + " && echo ok", &status) && status == "ok\n";
 }
 
-bool HoldKeyAtServer(BYTE virtualKey)
+bool HoldKeyAtServer(HWND window, BYTE virtualKey)
 {
     std::string keysym = KeysymOf(virtualKey);
-    return !keysym.empty() && RunHelper("down " + keysym);
+    return !keysym.empty() && RunHelper(window, "down " + keysym);
 }
 
-bool ReleaseKeysAtServer()
+bool ReleaseKeysAtServer(HWND window)
 {
-    return RunHelper("release-all");
+    return RunHelper(window, "release-all");
 }

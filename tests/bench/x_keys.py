@@ -7,14 +7,21 @@ a client pressed when that client goes; the connection that presses keys is
 therefore kept by the server after this program ends (RetainTemporary) until
 release-all ends such connections.
 
-    x_keys.py down KEYSYM...   press each key and leave it down
-    x_keys.py up KEYSYM...     release each key
-    x_keys.py release-all      release every key the server has down and end
-                               the connections kept for held keys
-    x_keys.py held             print the keycodes the server has down
+    x_keys.py [--over WINDOW]  down KEYSYM...   press each key and leave it down
+    x_keys.py [--over WINDOW]  up KEYSYM...     release each key
+    x_keys.py [--over WINDOW]  release-all      release every key the server has
+                                                down and end the connections
+                                                kept for held keys
+    x_keys.py held                              print the keycodes the server has down
 
-KEYSYM is an X keysym name (b, 6, Shift_L, Alt_L, F4). Exits 1 when the
-display cannot be opened or a keysym has no keycode.
+KEYSYM is an X keysym name (b, 6, Shift_L, Alt_L, F4). The keys go to the
+window with the X input focus. Wine sets the focus itself when a window is
+activated, with a timestamp of its own reckoning, which the server ignores
+when it finds it out of step: under load the focus was seen to stay on the
+root window, and the keys then go to the window under the pointer. With
+--over the pointer is first moved into WINDOW (an X window id), so that they
+reach that window also then. Exits 1 when the display cannot be opened or a keysym
+has no keycode.
 """
 import ctypes
 import sys
@@ -34,6 +41,7 @@ x11.XSetCloseDownMode.argtypes = [ctypes.c_void_p, ctypes.c_int]
 x11.XKillClient.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
 RetainTemporary = 2
 AllTemporary = 0
+x11.XWarpPointer.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong] + [ctypes.c_int] * 2 + [ctypes.c_uint] * 2 + [ctypes.c_int] * 2
 xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
 
 
@@ -47,6 +55,9 @@ def main(args):
     display = x11.XOpenDisplay(None)
     if not display or not args:
         return 1
+    if args[0] == "--over" and len(args) > 2:
+        x11.XWarpPointer(display, 0, int(args[1], 0), 0, 0, 0, 0, 4, 4)
+        args = args[2:]
     command, names = args[0], args[1:]
     if command in ("down", "up"):
         symbols = [x11.XStringToKeysym(name.encode()) for name in names]

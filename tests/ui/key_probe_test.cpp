@@ -55,9 +55,9 @@ void ExpectDownInTheProgram(BYTE key)
 }
 
 // A person's key goes to the active window. Waits until window is the
-// active window of the program thread and the foreground window (the X
-// focus follows the activation) and the thread has taken all its input; then
-// a key goes to it and nowhere else.
+// active window of the program thread and the foreground window and the
+// thread has taken all its input; the X focus is then put on it with the key
+// (HoldKeyAtServer), and the key goes to it and nowhere else.
 void WaitUntilItHasTheKeyboard(HWND window)
 {
     EXPECT_TRUE(WaitUntil([&] {
@@ -74,7 +74,12 @@ void WaitUntilItHasTheKeyboard(HWND window)
 void HoldKeyIn(HWND window, BYTE key)
 {
     WaitUntilItHasTheKeyboard(window);
-    EXPECT_TRUE(HoldKeyAtServer(key)) << "key " << static_cast<int>(key);
+    EXPECT_TRUE(HoldKeyAtServer(window, key)) << "key " << static_cast<int>(key);
+    // Down on the desktop once a Wine process has taken the X event (another
+    // one when the X focus is on a window of its own), and so queued for the
+    // program thread, whose window is the foreground window.
+    EXPECT_TRUE(WaitUntil([&] { return (GetAsyncKeyState(key) & 0x8000) != 0; }))
+        << "key " << static_cast<int>(key) << " never reached Wine";
     ExpectDownInTheProgram(key);
 }
 
@@ -147,10 +152,9 @@ ProbeResult RunProbe(const std::function<void(HWND popup)>& duringPopup,
         result.focus = FocusedWindow();
         EXPECT_TRUE(IsWindowEnabled(dialog));
         // The keys held at the X server go up while the dialog has the
-        // keyboard: the X focus is then on a window of the program, which
-        // so takes their release.
+        // keyboard and the X focus, so that the program takes their release.
         WaitUntilItHasTheKeyboard(dialog);
-        EXPECT_TRUE(ReleaseKeysAtServer());
+        EXPECT_TRUE(ReleaseKeysAtServer(dialog));
         EXPECT_TRUE(SyncInput());
         PostCommand(dialog, IDC_CANCEL_BUTTON);
         WaitGone(dialog);
