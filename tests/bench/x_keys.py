@@ -2,10 +2,13 @@
 """Keys held and released at the X server of $DISPLAY through its XTEST
 extension, as a person's keyboard would: Wine's X11 driver sees them as
 physical keys, and brings its key state into line with them on every
-KeymapNotify instead of releasing them there. The server releases the keys
-a client pressed when that client goes; the connection that presses keys is
-therefore kept by the server after this program ends (RetainTemporary) until
-release-all ends such connections.
+KeymapNotify instead of releasing them there. A key held here does not
+repeat: a repeat would put back down a key that the program had dropped, as
+holding it again would (release-all turns the repeat of those keys on
+again). The server releases the keys a client pressed when that client
+goes; the connection that presses keys is therefore kept by the server
+after this program ends (RetainTemporary) until release-all ends such
+connections.
 
     x_keys.py [--over WINDOW]  down KEYSYM...   press each key and leave it down
     x_keys.py [--over WINDOW]  up KEYSYM...     release each key
@@ -24,6 +27,7 @@ reach that window also then. Exits 1 when the display cannot be opened or a keys
 has no keycode.
 """
 import ctypes
+import os
 import sys
 
 x11 = ctypes.CDLL("libX11.so.6")
@@ -41,8 +45,53 @@ x11.XSetCloseDownMode.argtypes = [ctypes.c_void_p, ctypes.c_int]
 x11.XKillClient.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
 RetainTemporary = 2
 AllTemporary = 0
+
+
+class XKeyboardControl(ctypes.Structure):
+    _fields_ = [(name, ctypes.c_int) for name in ("key_click_percent", "bell_percent", "bell_pitch", "bell_duration",
+                                                  "led", "led_mode", "key", "auto_repeat_mode")]
+
+
+x11.XChangeKeyboardControl.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(XKeyboardControl)]
+
+
+class XKeyboardState(ctypes.Structure):
+    _fields_ = [("key_click_percent", ctypes.c_int), ("bell_percent", ctypes.c_int), ("bell_pitch", ctypes.c_uint),
+                ("bell_duration", ctypes.c_uint), ("led_mask", ctypes.c_ulong), ("global_auto_repeat", ctypes.c_int),
+                ("auto_repeats", ctypes.c_ubyte * 32)]
+
+
+x11.XGetKeyboardControl.argtypes = [ctypes.c_void_p, ctypes.POINTER(XKeyboardState)]
+KBKey = 1 << 6
+KBAutoRepeatMode = 1 << 7
+AutoRepeatModeOff = 0
+AutoRepeatModeOn = 1
+# The keys whose repeat was turned off, to be turned on again by release-all.
+REPEAT_FILE = "/tmp/virel-x-keys-" + os.environ.get("DISPLAY", "").replace(":", "").replace("/", "_") + ".repeat"
 x11.XWarpPointer.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong] + [ctypes.c_int] * 2 + [ctypes.c_uint] * 2 + [ctypes.c_int] * 2
 xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+
+
+def set_repeat(display, code, mode):
+    control = XKeyboardControl(key=code, auto_repeat_mode=mode)
+    x11.XChangeKeyboardControl(display, KBKey | KBAutoRepeatMode, ctypes.byref(control))
+
+
+def stop_repeat(display, code):
+    state = XKeyboardState()
+    x11.XGetKeyboardControl(display, ctypes.byref(state))
+    if state.auto_repeats[code // 8] & (1 << (code % 8)):
+        set_repeat(display, code, AutoRepeatModeOff)
+        with open(REPEAT_FILE, "a") as stopped:
+            stopped.write("%d\n" % code)
+
+
+def restore_repeat(display):
+    if os.path.exists(REPEAT_FILE):
+        with open(REPEAT_FILE) as stopped:
+            for line in stopped:
+                set_repeat(display, int(line), AutoRepeatModeOn)
+        os.remove(REPEAT_FILE)
 
 
 def held(display):
@@ -66,12 +115,15 @@ def main(args):
             return 1
         x11.XSetCloseDownMode(display, RetainTemporary)
         for code in codes:
+            if command == "down":
+                stop_repeat(display, code)
             xtst.XTestFakeKeyEvent(display, code, command == "down", 0)
     elif command == "release-all":
         x11.XKillClient(display, AllTemporary)
         x11.XSync(display, False)
         for code in held(display):
             xtst.XTestFakeKeyEvent(display, code, False, 0)
+        restore_repeat(display)
     elif command == "held":
         print(" ".join(str(code) for code in held(display)))
     else:

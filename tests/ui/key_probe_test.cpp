@@ -45,12 +45,18 @@ struct PopupSeen {
     bool ownerEnabled = true;
 };
 
-// Down in the program thread's key state once that thread has taken its input.
+// Down in the program thread's key state once that thread has taken its
+// input, read as the probe reads it: GetKeyboardState. (Wine's GetKeyState
+// first brings the thread's state into line with the desktop's, which
+// would put back a key the program had dropped.)
 void ExpectDownInTheProgram(BYTE key)
 {
     EXPECT_TRUE(SyncInput());
     bool down = false;
-    EXPECT_TRUE(OnProgramThread([&] { down = (GetKeyState(key) & 0x8000) != 0; }));
+    EXPECT_TRUE(OnProgramThread([&] {
+        BYTE state[256] = {};
+        down = GetKeyboardState(state) && (state[key] & 0x80) != 0;
+    }));
     EXPECT_TRUE(down) << "key " << static_cast<int>(key) << " is not down in the program's key state";
 }
 
