@@ -62,8 +62,8 @@ void ExpectDownInTheProgram(BYTE key)
 
 // A person's key goes to the active window. Waits until window is the
 // active window of the program thread and the foreground window and the
-// thread has taken all its input; the X focus is then put on it with the key
-// (HoldKeyAtServer), and the key goes to it and nowhere else.
+// thread has taken all its input; with the pointer moved into it
+// (HoldKeyAtServer), the key then goes to it and nowhere else.
 void WaitUntilItHasTheKeyboard(HWND window)
 {
     EXPECT_TRUE(WaitUntil([&] {
