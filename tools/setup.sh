@@ -3,14 +3,15 @@
 # MinGW-w64 cross compilers, Wine (64- and 32-bit), a virtual X display,
 # Japanese fonts and locale, ImageMagick, GoogleTest's source, and clang with
 # its sanitizer and libFuzzer runtimes and zip for the fuzzers and the package,
-# python3 with its Markdown library for tools/guide.py, and Chromium, whose
-# headless mode renders the HTML guide for its test.
+# python3 with its Markdown library for tools/guide.py, Chromium, whose
+# headless mode renders the HTML guide for its test, and libX11 and libXtst
+# for the tests' keys held at the X server (tests/bench/x_keys.py).
 # Quick when everything is already there.
 set -euo pipefail
 
 packages=(cmake make g++ g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix mingw-w64-tools
           wine wine64 wine32:i386 xvfb x11-utils fonts-noto-cjk locales imagemagick googletest
-          clang libclang-rt-14-dev zip python3 python3-markdown chromium)
+          clang libclang-rt-14-dev zip python3 python3-markdown chromium libx11-6 libxtst6)
 
 missing=()
 for p in "${packages[@]}"; do

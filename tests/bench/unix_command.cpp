@@ -21,9 +21,14 @@ bool RunUnixCommand(const std::string& command, std::string* output, DWORD timeo
     PROCESS_INFORMATION info = {};
     if (!CreateProcessW(nullptr, writable.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
         return false;
-    if (info.hProcess != nullptr)
+    // For a Unix program Wine's CreateProcessW fills the process information
+    // with whatever its stack held (the trace shows "started process pid
+    // 720069 tid 6c0065"): a handle there may be one of this process's own,
+    // its standard output say, and must not be closed. Only handles that
+    // name the process and thread said are.
+    if (info.dwProcessId != 0 && GetProcessId(info.hProcess) == info.dwProcessId)
         CloseHandle(info.hProcess);
-    if (info.hThread != nullptr)
+    if (info.dwThreadId != 0 && GetThreadId(info.hThread) == info.dwThreadId)
         CloseHandle(info.hThread);
     DWORD start = GetTickCount();
     while (GetFileAttributesW(doneWindows.c_str()) == INVALID_FILE_ATTRIBUTES) {

@@ -148,28 +148,26 @@ TEST(DisplayNames, EveryKeyEntryFollowsItsRule)
 
 TEST(DisplayNames, ElevenCodesFollowTheLayout)
 {
-    std::set<int> layoutCodes;
-    for (int code = 0; code < 256; code++) {
-        if (IsLayoutDependentKey(code))
-            layoutCodes.insert(code);
-    }
-    EXPECT_EQ((std::set<int>{186, 187, 188, 189, 190, 191, 192, 219, 220, 221, 222}), layoutCodes);
-
-    // Under the layout in force (Wine's United States layout on the test
-    // display, which names a key by the character on its cap): the number,
-    // ". " and that name.
+    // The eleven punctuation keys, each under the layout in force (Wine's
+    // United States layout on the test display, which names a key by the
+    // character on its cap): the number, ". " and that name.
     const struct {
         int code;
         const wchar_t* name;
     } capNames[] = {{186, L";"}, {187, L"="}, {188, L","},  {189, L"-"}, {190, L"."}, {191, L"/"},
                     {192, L"`"}, {219, L"["}, {220, L"\\"}, {221, L"]"}, {222, L"'"}};
-    BuildKeyNames();
-    int named = 0;
-    for (const auto& key : capNames) {
-        EXPECT_EQ(Numbered(key.code, key.name), Text(KeyNameTable[key.code])) << "code " << key.code;
-        named += layoutCodes.count(key.code) != 0;
+    std::set<int> layoutCodes, punctuation;
+    for (int code = 0; code < 256; code++) {
+        if (IsLayoutDependentKey(code))
+            layoutCodes.insert(code);
     }
-    EXPECT_EQ(named, 11) << "each punctuation key has its name";
+    for (const auto& key : capNames)
+        punctuation.insert(key.code);
+    EXPECT_EQ(punctuation, layoutCodes) << "the codes that follow the layout";
+
+    BuildKeyNames();
+    for (const auto& key : capNames)
+        EXPECT_EQ(Numbered(key.code, key.name), Text(KeyNameTable[key.code])) << "code " << key.code;
 }
 
 TEST(DisplayNames, LongLayoutNamesAreCutToTheEntryWithoutSplittingAPair)

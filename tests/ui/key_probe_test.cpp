@@ -1,19 +1,23 @@
 // The key probe of the key change dialog, with keys held down as a person
-// holds them (keybd_event from this thread): the key held when the popup
-// ends is selected, keys held since before the probe and VK_ATTN are not,
-// and with nothing new held the second popup follows. The popups take no
-// input and ask for a timer of 1500 ms; the test holds that timer and fires
-// it once the program thread has taken the keys (tests/ui/popup_timers.h).
+// holds them: at the X server (tests/bench/x_keys.h), so that Wine's X11
+// driver keeps them down when a popup takes the X focus and brings its key
+// state into line with the server's. The key held when the popup ends is
+// selected, keys held since before the probe and VK_ATTN are not, and with
+// nothing new held the second popup follows. Each key is held once and must
+// be down in the program thread's key state before the popup ends. The
+// popups take no input and ask for a timer of 1500 ms; the test holds that
+// timer and fires it once the program thread has taken the keys
+// (tests/ui/popup_timers.h).
 #include <windows.h>
 #include <commctrl.h>
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <functional>
 
 #include "app/main_window.h"
 #include "res/resource.h"
+#include "tests/bench/x_keys.h"
 #include "tests/ui/popup_timers.h"
 #include "tests/ui/ui_fixture.h"
 #include "ui/probes.h"
@@ -21,7 +25,16 @@
 
 namespace {
 
-using KeyProbe = HeldPopupTimers;
+// Whatever a test left down at the X server is released, so that no later
+// window brings it down again.
+class KeyProbe : public HeldPopupTimers {
+protected:
+    void TearDown() override
+    {
+        EXPECT_TRUE(ReleaseKeysAtServer());
+        HeldPopupTimers::TearDown();
+    }
+};
 
 struct PopupSeen {
     HeldPopup held;
@@ -32,24 +45,48 @@ struct PopupSeen {
     bool ownerEnabled = true;
 };
 
-// Holds a key during the popup as the probe will read it: down in the program
-// thread's key state once that thread has taken its input. Wine's X11 driver,
-// on a virtual display where no key is ever down, may bring its key state
-// into line with the X server's as the popup comes up (see DEVELOPERS.md); a
-// key dropped so was never released by the test and is held again, a few
-// times at most, and each time is said.
-void HoldKeyForTheProbe(BYTE key)
+// Down in the program thread's key state once that thread has taken its
+// input, read as the probe reads it: GetKeyboardState. (Wine's GetKeyState
+// first brings the thread's state into line with the desktop's, which
+// would put back a key the program had dropped.)
+void ExpectDownInTheProgram(BYTE key)
 {
-    for (int attempt = 0; attempt < 3; attempt++) {
-        HoldKey(key);
-        EXPECT_TRUE(SyncInput());
-        bool down = false;
-        EXPECT_TRUE(OnProgramThread([&] { down = (GetKeyState(key) & 0x8000) != 0; }));
-        if (down)
-            return;
-        printf("key probe test: key 0x%02X was not down in the program's key state; held again\n", key);
-    }
-    ADD_FAILURE() << "key " << static_cast<int>(key) << " never came down in the program's key state";
+    EXPECT_TRUE(SyncInput());
+    bool down = false;
+    EXPECT_TRUE(OnProgramThread([&] {
+        BYTE state[256] = {};
+        down = GetKeyboardState(state) && (state[key] & 0x80) != 0;
+    }));
+    EXPECT_TRUE(down) << "key " << static_cast<int>(key) << " is not down in the program's key state";
+}
+
+// A person's key goes to the active window. Waits until window is the
+// active window of the program thread and the foreground window and the
+// thread has taken all its input; with the pointer moved into it
+// (HoldKeyAtServer), the key then goes to it and nowhere else.
+void WaitUntilItHasTheKeyboard(HWND window)
+{
+    EXPECT_TRUE(WaitUntil([&] {
+        GUITHREADINFO info = {};
+        info.cbSize = sizeof info;
+        return GetGUIThreadInfo(ProgramThreadId(), &info) && info.hwndActive == window &&
+               GetForegroundWindow() == window;
+    })) << "the window never had the keyboard";
+    EXPECT_TRUE(SyncInput());
+}
+
+// Holds key at the X server while window has the keyboard, once, and
+// requires it down in the program.
+void HoldKeyIn(HWND window, BYTE key)
+{
+    WaitUntilItHasTheKeyboard(window);
+    EXPECT_TRUE(HoldKeyAtServer(window, key)) << "key " << static_cast<int>(key);
+    // Down on the desktop once a Wine process has taken the X event (another
+    // one when the X focus is on a window of its own), and so queued for the
+    // program thread, whose window is the foreground window.
+    EXPECT_TRUE(WaitUntil([&] { return (GetAsyncKeyState(key) & 0x8000) != 0; }))
+        << "key " << static_cast<int>(key) << " never reached Wine";
+    ExpectDownInTheProgram(key);
 }
 
 // Waits for the popup that owner shows, reads it, runs `whileUp` while it is
@@ -79,9 +116,7 @@ void ExpectPopup(const PopupSeen& seen, const wchar_t* text)
               static_cast<DWORD>(WS_POPUP | WS_DISABLED));
     EXPECT_EQ(seen.textStyle, 0x50020001u);
     EXPECT_FALSE(seen.ownerEnabled);
-    EXPECT_EQ(seen.held.askedMs, 1500u) << "a popup lasts 1500 ms";
-    EXPECT_TRUE(seen.held.stoodUntilItsTimer) << "the popup ended before its time";
-    EXPECT_TRUE(seen.held.endedByItsTimer);
+    ExpectItsTime(seen.held);
 }
 
 const wchar_t* const Running = L"キーを調べます。\n調べたいキーを押したままにしてください。";
@@ -94,7 +129,8 @@ struct ProbeResult {
 };
 
 // Opens the key change dialog on controller 64 (Shift), sets "－", runs the
-// probe with `duringPopup` acting while popup 107 is up, and reads the result.
+// probe with `duringPopup` acting while popup 107 is up, reads the result
+// and releases the keys held at the X server.
 ProbeResult RunProbe(const std::function<void(HWND popup)>& duringPopup,
                      const std::function<void(HWND dialog)>& before = nullptr)
 {
@@ -121,6 +157,11 @@ ProbeResult RunProbe(const std::function<void(HWND popup)>& duringPopup,
         result.polarity = ComboSelection(PolarityComboOf(dialog));
         result.focus = FocusedWindow();
         EXPECT_TRUE(IsWindowEnabled(dialog));
+        // The keys held at the X server go up while the dialog has the
+        // keyboard and the X focus, so that the program takes their release.
+        WaitUntilItHasTheKeyboard(dialog);
+        EXPECT_TRUE(ReleaseKeysAtServer(dialog));
+        EXPECT_TRUE(SyncInput());
         PostCommand(dialog, IDC_CANCEL_BUTTON);
         WaitGone(dialog);
         PressCloseBox(settings);
@@ -130,8 +171,7 @@ ProbeResult RunProbe(const std::function<void(HWND popup)>& duringPopup,
 
 TEST_F(KeyProbe, TakesTheKeyHeldThroughThePopup)
 {
-    ProbeResult result = RunProbe([](HWND) { HoldKeyForTheProbe('B'); });
-    ReleaseKey('B');
+    ProbeResult result = RunProbe([](HWND popup) { HoldKeyIn(popup, 'B'); });
     ExpectPopup(result.first, Running);
     EXPECT_FALSE(result.second.held.found);
     EXPECT_EQ(result.key, 'B');
@@ -141,45 +181,51 @@ TEST_F(KeyProbe, TakesTheKeyHeldThroughThePopup)
 
 TEST_F(KeyProbe, LeftShiftGivesShiftNotLeftShift)
 {
-    ProbeResult result = RunProbe([](HWND) { HoldKey(VK_LSHIFT); });
-    ReleaseKey(VK_LSHIFT);
+    ProbeResult result = RunProbe([](HWND popup) { HoldKeyIn(popup, VK_LSHIFT); });
+    ExpectPopup(result.first, Running);
     EXPECT_FALSE(result.second.held.found);
     EXPECT_EQ(result.key, VK_SHIFT);
 }
 
+// Holds '6' (54, lower than any letter) in the key change dialog before the
+// probe starts, so that the probe finds it down at its start; holds `key`
+// (none when 0) in the popup; and sees '6' still down when the popup ends.
+ProbeResult RunProbeWithSixHeldBefore(BYTE key)
+{
+    return RunProbe(
+        [&](HWND popup) {
+            if (key != 0)
+                HoldKeyIn(popup, key);
+            ExpectDownInTheProgram('6');
+        },
+        [](HWND dialog) { HoldKeyIn(dialog, '6'); });
+}
+
 TEST_F(KeyProbe, IgnoresAKeyHeldSinceBeforeTheProbe)
 {
-    // Down after '6' moves the key combo box from 16 to 17: then the program
-    // has seen '6' go down before the probe starts.
-    ProbeResult result = RunProbe([](HWND) { HoldKeyForTheProbe('C'); },
-                                  [](HWND dialog) {
-                                      HoldKey('6');
-                                      PressKey(VK_DOWN);
-                                      HWND keys = KeyComboOf(dialog);
-                                      EXPECT_TRUE(WaitUntil([&] { return ComboSelection(keys) == 17; }));
-                                  });
-    ReleaseKey('C');
-    ReleaseKey('6');
+    ProbeResult result = RunProbeWithSixHeldBefore('C');
+    ExpectPopup(result.first, Running);
     EXPECT_FALSE(result.second.held.found);
     EXPECT_EQ(result.key, 'C') << "'6' (54) is lower but was already down";
 }
 
 TEST_F(KeyProbe, AKeyOnlyHeldBeforeTheProbeFindsNothing)
 {
-    ProbeResult result = RunProbe(nullptr, [](HWND dialog) {
-        HoldKey('6');
-        PressKey(VK_DOWN);
-        HWND keys = KeyComboOf(dialog);
-        EXPECT_TRUE(WaitUntil([&] { return ComboSelection(keys) == 17; }));
-    });
-    ReleaseKey('6');
+    ProbeResult result = RunProbeWithSixHeldBefore(0);
+    ExpectPopup(result.first, Running);
     ExpectPopup(result.second, NothingFound);
-    EXPECT_EQ(result.key, 17) << "the combo box keeps its selection";
+    EXPECT_EQ(result.key, 16) << "the combo box keeps its selection";
 }
 
+// VK_ATTN has no key on the X server's keyboard; it is held with
+// keybd_event, once the popup has the keyboard, and must be down all the same.
 TEST_F(KeyProbe, AttentionKeyAloneFindsNothing)
 {
-    ProbeResult result = RunProbe([](HWND) { HoldKey(0xF6); });
+    ProbeResult result = RunProbe([](HWND popup) {
+        WaitUntilItHasTheKeyboard(popup);
+        HoldKey(0xF6);
+        ExpectDownInTheProgram(0xF6);
+    });
     ReleaseKey(0xF6);
     ExpectPopup(result.first, Running);
     ExpectPopup(result.second, NothingFound);
@@ -212,11 +258,11 @@ TEST_F(KeyProbe, PopupsIgnoreClicksEnterEscapeAndClose)
 // still held when the popup ends, is the key found.
 TEST_F(KeyProbe, AltF4ClosesNoPopup)
 {
-    ProbeResult result = RunProbe([](HWND) {
-        HoldKey(VK_MENU);
+    ProbeResult result = RunProbe([](HWND popup) {
+        HoldKeyIn(popup, VK_MENU);
         PressKey(VK_F4);
+        ExpectDownInTheProgram(VK_MENU);
     });
-    ReleaseKey(VK_MENU);
     ExpectPopup(result.first, Running);
     EXPECT_FALSE(result.second.held.found);
     EXPECT_EQ(result.key, VK_MENU);

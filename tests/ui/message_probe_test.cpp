@@ -84,14 +84,6 @@ ProbeView RunProbe(HWND dialog, const std::function<void(HWND popup)>& whileUp)
     return view;
 }
 
-// A popup that asked for its 1500 ms and stood until its timer came.
-void ExpectItsTime(const HeldPopup& popup)
-{
-    EXPECT_EQ(popup.askedMs, 1500u) << "a popup lasts 1500 ms";
-    EXPECT_TRUE(popup.stoodUntilItsTimer) << "the popup ended before its time";
-    EXPECT_TRUE(popup.endedByItsTimer);
-}
-
 struct Sent {
     const char* what;
     std::vector<SimBytes> messages;
@@ -133,10 +125,10 @@ TEST_F(MessageProbe, TheLastMessageWithinThePopupWins)
         EXPECT_EQ(view.header, c.type == 0 ? L"MIDI コントロール ナンバー" : L"MIDI ノート ナンバー");
         EXPECT_EQ(view.selected, c.row);
         EXPECT_EQ(view.mark, c.row);
-        // The row comes to the top when it can; near the end the list shows its last page.
+        // The row comes to the top when it can; near the end the list shows
+        // its last page, with the row further down.
         ASSERT_GT(view.visibleRows, 0);
         EXPECT_EQ(view.top, std::min(c.row, 128 - view.visibleRows));
-        EXPECT_LE(view.top, c.row);
         EXPECT_TRUE(view.listFocused);
         EXPECT_EQ(SelectedMessage, c.type * 128 + c.row);
         EXPECT_EQ(MappingEnabled, 1);
