@@ -135,9 +135,10 @@ TEST_P(TrialTest, TheFirstDeviceOnTrialStaysThroughAnOutputAndADeviceChange)
 
 INSTANTIATE_TEST_SUITE_P(BothBackEnds, TrialTest, testing::Values(false, true), BackEndName);
 
-// A WinRTMidi.dll without one of the exports the ports need. Whichever is
-// missing, every message gives exactly one key event and one thru, no port
-// is left open that cannot be freed, and "(なし)" stops thru.
+// A WinRTMidi.dll without one of the exports the ports need, or one that
+// lists ports and opens none. Whichever it is, every message gives exactly
+// one key event and one thru, no port is left open that cannot be freed,
+// and "(なし)" stops thru.
 class MissingExportTest : public DeviceChoiceTest, public testing::WithParamInterface<const wchar_t*> {};
 
 // The one input port open across both back ends, 0 when not exactly one.
@@ -202,10 +203,13 @@ TEST_P(MissingExportTest, EveryMessageGivesOneEventAndOneThru)
 INSTANTIATE_TEST_SUITE_P(OneExportMissing, MissingExportTest,
                          testing::Values(L"winrt_free_midi_in_port", L"winrt_free_midi_out_port",
                                          L"winrt_get_portwatcher", L"winrt_open_midi_in_port",
-                                         L"winrt_midi_out_port_send"),
+                                         L"winrt_midi_out_port_send",
+                                         L"winrt_open_midi_in_port+winrt_open_midi_out_port"),
                          [](const testing::TestParamInfo<const wchar_t*>& info) {
-                             std::wstring name = info.param;
-                             return std::string("Without_") + std::string(name.begin(), name.end());
+                             std::string name;
+                             for (const wchar_t* c = info.param; *c != 0; c++)
+                                 name += *c == L'+' ? std::string("_and_") : std::string(1, static_cast<char>(*c));
+                             return "Without_" + name;
                          });
 
 class HugeCountTest : public DeviceChoiceTest, public testing::WithParamInterface<bool> {};
