@@ -503,8 +503,13 @@ MMRESULT WINAPI midiOutLongMsg(HMIDIOUT value, LPMIDIHDR header, UINT size)
     return code;
 }
 
+// Both record the change of the connection while the delivery waits, so
+// that the log gives it the place among the delivered messages where it took
+// effect: a message logged after it was forwarded by the new connection,
+// one before it by the old.
 MMRESULT WINAPI midiConnect(HMIDI input, HMIDIOUT output, LPVOID)
 {
+    EnterCriticalSection(&DeliveryLock);
     EnterCriticalSection(&StateLock);
     MidiHandle* in = FindHandle(reinterpret_cast<uintptr_t>(input), false);
     MidiHandle* out = FindHandle(reinterpret_cast<uintptr_t>(output), true);
@@ -520,6 +525,7 @@ MMRESULT WINAPI midiConnect(HMIDI input, HMIDIOUT output, LPVOID)
     LeaveCriticalSection(&StateLock);
     SimAppend(SimRecMidiConnect, inDevice, SimDevicePosition(inDevice), outDevice, SimDevicePosition(outDevice),
               static_cast<int32_t>(code), 0, nullptr, 0);
+    LeaveCriticalSection(&DeliveryLock);
     return code;
 }
 
@@ -539,9 +545,9 @@ MMRESULT WINAPI midiDisconnect(HMIDI input, HMIDIOUT output, LPVOID)
     if (code == 0)
         in->connectedOut = 0;
     LeaveCriticalSection(&StateLock);
-    LeaveCriticalSection(&DeliveryLock);
     SimAppend(SimRecMidiDisconnect, inDevice, SimDevicePosition(inDevice), outDevice, SimDevicePosition(outDevice),
               static_cast<int32_t>(code), 0, nullptr, 0);
+    LeaveCriticalSection(&DeliveryLock);
     return code;
 }
 
