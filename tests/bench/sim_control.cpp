@@ -39,6 +39,7 @@ bool SimStartSession()
         for (SimListRaw& list : backend)
             list.count = 0;
     memset(block->failures, 0, sizeof block->failures);
+    block->lateCount = 0;
     block->quirks = 0;
     block->logBase = __atomic_load_n(&block->logCount, __ATOMIC_SEQ_CST);
     SimUnlock(block);
@@ -116,6 +117,37 @@ SimDeviceId SimPlug(SimBackend backend, SimDirection direction, const std::strin
     }
     SimUnlock(block);
     return id;
+}
+
+SimDeviceId SimPlugLater(SimBackend backend, SimDirection direction, const std::string& name, uint32_t delayMs,
+                         uint64_t* listedTick, int32_t position)
+{
+    SimBlock* block = Session();
+    if (block == nullptr)
+        return 0;
+    SimDeviceId id = 0;
+    SimLock(block);
+    if (block->lateCount < SimMaxLateDevices) {
+        SimLateDeviceRaw* late = &block->late[block->lateCount];
+        late->backend = backend;
+        late->direction = direction;
+        late->position = position;
+        late->listedTick = GetTickCount64() + delayMs;
+        FillDevice(block, &late->device, backend, direction, name);
+        id = late->device.id;
+        if (listedTick != nullptr)
+            *listedTick = late->listedTick;
+        block->lateCount++;
+    }
+    SimUnlock(block);
+    return id;
+}
+
+void SimStaleOpenPorts()
+{
+    SimBlock* block = Session();
+    if (block != nullptr)
+        __atomic_add_fetch(&block->sleeps, 1, __ATOMIC_SEQ_CST);
 }
 
 bool SimUnplug(SimDeviceId device)

@@ -74,6 +74,27 @@ std::vector<SimDeviceId> SimSetOutputs(SimBackend backend, const std::vector<std
 // devices from that position on move up by one. Returns 0 when the list is full.
 SimDeviceId SimPlug(SimBackend backend, SimDirection direction, const std::string& name, int32_t position = -1);
 
+// Plugs in a device whose port the back end lists only `delayMs` from now,
+// at `position` then (-1 or past the end: at the end), with no notification
+// when it appears: Windows 11's MIDI service lists ports in the background,
+// after the DBT_DEVNODES_CHANGED that announced the device (see
+// tests/sim/common/sim_session.cpp). The test sends that notification itself.
+// *listedTick (GetTickCount64, the same in every process) is when the device
+// is listed. The returned id is the device's once it is listed; 0 when the
+// simulator holds too many such devices. SimStartSession drops those not yet
+// listed.
+SimDeviceId SimPlugLater(SimBackend backend, SimDirection direction, const std::string& name, uint32_t delayMs,
+                         uint64_t* listedTick = nullptr, int32_t position = -1);
+
+// A sleep of the machine that leaves the ports stale, as some drivers do:
+// every port open now, on either back end and in every process, stays open
+// and answers every call as before (identifiers, capabilities, sends that
+// report success), but receives nothing more: no input reaches its callback,
+// bytes sent to it or forwarded by thru reach no device (sends are logged
+// with the result SimStaleResult). Ports opened afterwards work. There is no
+// device change.
+void SimStaleOpenPorts();
+
 // Removes a device; those behind it move down by one. Handles still open on
 // it stay valid handles: midiInGetID then fails with MMSYSERR_NODRIVER, sends
 // fail, no more input arrives, and closing succeeds.

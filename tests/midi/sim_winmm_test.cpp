@@ -265,6 +265,95 @@ TEST_F(SimWinmmTest, ConnectedInputForwardsToTheOutput)
               SimPortCallTexts());
 }
 
+// A device plugged in but listed later joins its list at its time, where it
+// was asked to, under the id it was given, and no earlier.
+TEST_F(SimWinmmTest, ALateDeviceIsListedAtItsTimeAndNotBefore)
+{
+    std::vector<SimDeviceId> in = SimSetInputs(SimWinmm, {"A", "B"});
+    uint64_t soonAt = 0;
+    uint64_t laterAt = 0;
+    uint64_t before = GetTickCount64();
+    SimDeviceId soon = SimPlugLater(SimWinmm, SimIn, "Soon", 300, &soonAt, 1);
+    SimDeviceId later = SimPlugLater(SimWinmm, SimIn, "Later", 60000, &laterAt);
+    ASSERT_NE(0u, soon);
+    ASSERT_NE(0u, later);
+    EXPECT_GE(soonAt, before + 300);
+    EXPECT_LE(soonAt, GetTickCount64() + 300);
+    EXPECT_GE(laterAt, soonAt + 59000);
+    // Asked before its time, by a call that ended before its time, the list is as it was.
+    for (;;) {
+        UINT count = midiInGetNumDevs();
+        if (GetTickCount64() >= soonAt)
+            break;
+        EXPECT_EQ(2u, count);
+        Sleep(20);
+    }
+    ULONGLONG deadline = GetTickCount64() + 30000;
+    while (midiInGetNumDevs() < 3 && GetTickCount64() < deadline)
+        Sleep(5);
+    ASSERT_EQ(3u, midiInGetNumDevs());
+    EXPECT_EQ(L"A", InName(0));
+    EXPECT_EQ(L"Soon", InName(1));
+    EXPECT_EQ(L"B", InName(2));
+    EXPECT_EQ(1, SimIndexOf(soon));
+    EXPECT_EQ(2, SimIndexOf(in[1]));
+    EXPECT_EQ(-1, SimIndexOf(later));
+    EXPECT_EQ(0u, midiOutGetNumDevs()) << "another list";
+    // A new session forgets a device not listed yet.
+    ASSERT_TRUE(SimStartSession());
+    EXPECT_EQ(0u, midiInGetNumDevs());
+    EXPECT_EQ(-1, SimIndexOf(later));
+}
+
+// After a sleep that leaves the ports stale, the handles open before it
+// answer as before and pass nothing on; a handle opened afterwards works.
+TEST_F(SimWinmmTest, StalePortsAnswerAndReceiveNothing)
+{
+    std::vector<SimDeviceId> in = SimSetInputs(SimWinmm, {"In"});
+    std::vector<SimDeviceId> out = SimSetOutputs(SimWinmm, {"Out"});
+    TakeEvents();
+    HMIDIIN input = nullptr;
+    HMIDIOUT output = nullptr;
+    ASSERT_EQ(MMSYSERR_NOERROR,
+              midiInOpen(&input, 0, reinterpret_cast<DWORD_PTR>(RecordingProc), 1, CALLBACK_FUNCTION));
+    ASSERT_EQ(MMSYSERR_NOERROR, midiOutOpen(&output, 0, 0, 0, CALLBACK_NULL));
+    ASSERT_EQ(MMSYSERR_NOERROR, midiConnect(reinterpret_cast<HMIDI>(input), output, nullptr));
+    ASSERT_EQ(MMSYSERR_NOERROR, midiInStart(input));
+    ASSERT_TRUE(SimSendMidi(in[0], {0x90, 60, 100}));
+    ASSERT_TRUE(SimWaitDelivered());
+
+    SimStaleOpenPorts();
+    ASSERT_TRUE(SimSendMidi(in[0], {0x80, 60, 0}));
+    ASSERT_TRUE(SimWaitDelivered());
+    UINT id = 99;
+    EXPECT_EQ(MMSYSERR_NOERROR, midiInGetID(input, &id));
+    EXPECT_EQ(0u, id);
+    EXPECT_EQ(MMSYSERR_NOERROR, midiOutGetID(output, &id));
+    MIDIINCAPSW caps = {};
+    EXPECT_EQ(MMSYSERR_NOERROR, midiInGetDevCapsW(0, &caps, sizeof caps));
+    EXPECT_EQ(MMSYSERR_NOERROR, midiOutShortMsg(output, 0x00407F91));
+    EXPECT_EQ((std::vector<DWORD_PTR>{0x643C90}), DataOf(TakeEvents())) << "the stale input received";
+    EXPECT_EQ((SimBytes{0x90, 60, 100}), SimOutputBytes(out[0])) << "the stale output received";
+
+    // Reopened, both work again.
+    EXPECT_EQ(MMSYSERR_NOERROR, midiDisconnect(reinterpret_cast<HMIDI>(input), output, nullptr));
+    EXPECT_EQ(MMSYSERR_NOERROR, midiInClose(input));
+    EXPECT_EQ(MMSYSERR_NOERROR, midiOutClose(output));
+    ASSERT_EQ(MMSYSERR_NOERROR,
+              midiInOpen(&input, 0, reinterpret_cast<DWORD_PTR>(RecordingProc), 2, CALLBACK_FUNCTION));
+    ASSERT_EQ(MMSYSERR_NOERROR, midiOutOpen(&output, 0, 0, 0, CALLBACK_NULL));
+    ASSERT_EQ(MMSYSERR_NOERROR, midiConnect(reinterpret_cast<HMIDI>(input), output, nullptr));
+    ASSERT_EQ(MMSYSERR_NOERROR, midiInStart(input));
+    ASSERT_TRUE(SimSendMidi(in[0], {0x80, 60, 0}));
+    ASSERT_TRUE(SimWaitDelivered());
+    EXPECT_EQ(MMSYSERR_NOERROR, midiOutShortMsg(output, 0x0000FFC2));
+    EXPECT_EQ((std::vector<DWORD_PTR>{0x3C80}), DataOf(TakeEvents()));
+    EXPECT_EQ((SimBytes{0x90, 60, 100, 0x80, 60, 0, 0xC2, 0xFF}), SimOutputBytes(out[0]));
+    midiDisconnect(reinterpret_cast<HMIDI>(input), output, nullptr);
+    midiInClose(input);
+    midiOutClose(output);
+}
+
 TEST_F(SimWinmmTest, FloodWithThruArrivesWholeAndInOrder)
 {
     std::vector<SimDeviceId> in = SimSetInputs(SimWinmm, {"In"});

@@ -204,6 +204,55 @@ TEST_F(SimLibraryTest, SendsAreLoggedPerOutputAndAFreedPortIsCaught)
               sends);
 }
 
+// After a sleep that leaves the ports stale, the ports open before it take
+// nothing and pass nothing on; a port opened afterwards works. A late device
+// is counted by the watcher from its time on.
+TEST_F(SimLibraryTest, StalePortsReceiveNothingAndLateDevicesComeInTime)
+{
+    std::vector<SimDeviceId> in = SimSetInputs(SimLibrary, {"Pads"});
+    std::vector<SimDeviceId> out = SimSetOutputs(SimLibrary, {"Synth"});
+    WinRtMidiInPortPtr inPort = nullptr;
+    WinRtMidiOutPortPtr outPort = nullptr;
+    ASSERT_EQ(0, lib.openIn(handle, 0, RecordingCallback, &inPort));
+    ASSERT_EQ(0, lib.openOut(handle, 0, &outPort));
+    const unsigned char note[] = {0x90, 64, 100};
+    SimStaleOpenPorts();
+    ASSERT_TRUE(SimSendMidi(in[0], {0x99, 36, 127}));
+    ASSERT_TRUE(SimWaitDelivered());
+    lib.send(outPort, note, 3);
+    EXPECT_TRUE(TakeReceived().empty());
+    EXPECT_EQ(SimBytes{}, SimOutputBytes(out[0]));
+    WinRtMidiPortWatcherPtr watcher = lib.watcher(handle, 0);
+    EXPECT_EQ(1u, lib.count(watcher)) << "the ports still answer";
+
+    lib.freeIn(inPort);
+    lib.freeOut(outPort);
+    ASSERT_EQ(0, lib.openIn(handle, 0, RecordingCallback, &inPort));
+    ASSERT_EQ(0, lib.openOut(handle, 0, &outPort));
+    ASSERT_TRUE(SimSendMidi(in[0], {0x89, 36, 0}));
+    ASSERT_TRUE(SimWaitDelivered());
+    lib.send(outPort, note, 3);
+    std::vector<Received> received = TakeReceived();
+    ASSERT_EQ(1u, received.size());
+    EXPECT_EQ((SimBytes{0x89, 36, 0}), received[0].bytes);
+    EXPECT_EQ((SimBytes{0x90, 64, 100}), SimOutputBytes(out[0]));
+    lib.freeIn(inPort);
+    lib.freeOut(outPort);
+
+    uint64_t listedAt = 0;
+    SimDeviceId late = SimPlugLater(SimLibrary, SimIn, "Late Pads", 200, &listedAt, 0);
+    uint32_t early = lib.count(watcher);
+    if (GetTickCount64() < listedAt) {
+        EXPECT_EQ(1u, early);
+    }
+    while (GetTickCount64() < listedAt)
+        Sleep(10);
+    EXPECT_EQ(2u, lib.count(watcher));
+    EXPECT_STREQ("Late Pads", lib.name(watcher, 0));
+    EXPECT_EQ(0, SimIndexOf(late));
+    EXPECT_EQ(1, SimIndexOf(in[0]));
+}
+
 TEST_F(SimLibraryTest, InitialisationAndWatchersCanFail)
 {
     SimSetInputs(SimLibrary, {"A"});

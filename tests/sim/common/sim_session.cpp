@@ -147,9 +147,49 @@ void SimUnlock(SimBlock* block)
     Store(&block->lock, 0);
 }
 
+// Windows 11's MIDI service (Windows MIDI Services, which winmm and the
+// WinRT MIDI API go through once it is installed) enumerates ports in the
+// background, apart from the device node's arrival: its maintainers call its
+// enumeration fully asynchronous, something programs' hot-plug detection can
+// miss (JUCE issue 1726), and its winmm layer once went on reporting the device
+// count a program started with (microsoft/MIDI issues 597 and 783). So the
+// port of a device plugged in can be listed after the DBT_DEVNODES_CHANGED
+// that announced it, with no notification of its own. A late device joins
+// its list here, at the first look at any list from its time on, as if the
+// service had listed it then.
+static void ListDueDevices(SimBlock* block)
+{
+    if (block->lateCount == 0)
+        return;
+    ULONGLONG now = GetTickCount64();
+    uint32_t kept = 0;
+    for (uint32_t i = 0; i < block->lateCount && i < SimMaxLateDevices; i++) {
+        SimLateDeviceRaw& late = block->late[i];
+        SimListRaw* list = &block->lists[late.backend & 1][late.direction & 1];
+        if (late.listedTick > now || list->count >= SimMaxDevices) {
+            block->late[kept++] = late;
+            continue;
+        }
+        uint32_t at = late.position < 0 || static_cast<uint32_t>(late.position) > list->count
+                          ? list->count
+                          : static_cast<uint32_t>(late.position);
+        memmove(&list->devices[at + 1], &list->devices[at], (list->count - at) * sizeof(SimDeviceRaw));
+        list->devices[at] = late.device;
+        list->count++;
+    }
+    block->lateCount = kept;
+}
+
 SimListRaw* SimList(SimBlock* block, SimBackend backend, SimDirection direction)
 {
+    ListDueDevices(block);
     return &block->lists[backend & 1][direction & 1];
+}
+
+int32_t SimSleepCount()
+{
+    SimBlock* block = SimAttach();
+    return block != nullptr ? Load(&block->sleeps) : 0;
 }
 
 SimDeviceRaw* SimFindDeviceLocked(SimBlock* block, SimDeviceId id, int32_t* index)

@@ -24,7 +24,8 @@ void SimLock(SimBlock* block);
 void SimUnlock(SimBlock* block);
 bool SimProcessAlive(uint32_t pid);
 
-// Device lists. The *Locked forms expect SimLock to be held.
+// Device lists. The *Locked forms expect SimLock to be held. SimList also
+// lists the late devices whose time has come.
 SimListRaw* SimList(SimBlock* block, SimBackend backend, SimDirection direction);
 SimDeviceRaw* SimFindDeviceLocked(SimBlock* block, SimDeviceId id, int32_t* index);
 int32_t SimDeviceCount(SimBackend backend, SimDirection direction);
@@ -48,6 +49,8 @@ void SimCountHeaps(uint64_t* busyBytes, uint64_t* busyBlocks);
 
 // Whether the session asks for this misbehaviour.
 bool SimHasQuirk(SimQuirk quirk);
+// The sleeps so far: a port opened when this was another number is stale.
+int32_t SimSleepCount();
 
 // Appends one record to the log; `data` may be null when `length` is 0.
 void SimAppend(SimRecordKind kind, SimDeviceId device, int32_t index, SimDeviceId device2, int32_t index2,

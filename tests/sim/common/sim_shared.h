@@ -9,7 +9,7 @@
 #include <cstdint>
 
 // Raised whenever the layout changes, so that old and new builds never meet.
-#define SIM_LAYOUT_NAME L"VirelSim4"
+#define SIM_LAYOUT_NAME L"VirelSim5"
 // The environment variable naming the session; children inherit it. Without
 // it a process uses SIM_LAYOUT_NAME "-" its own process id.
 #define SIM_SESSION_VARIABLE L"VIREL_SIM_SESSION"
@@ -26,6 +26,7 @@ const uint32_t SimHeapBytes = 1u << 23;
 const uint32_t SimInlineBytes = 20;
 const uint32_t SimMaxCalls = 64;
 const uint32_t SimMaxHoldings = 64;  // simulator DLLs x processes
+const uint32_t SimMaxLateDevices = 16;  // announced, not yet listed
 
 enum SimBackend : uint32_t { SimWinmm = 0, SimLibrary = 1 };
 enum SimDirection : uint32_t { SimIn = 0, SimOut = 1 };
@@ -138,6 +139,9 @@ enum SimQuirk : uint32_t {
 };
 // The count such a query reports.
 const uint32_t SimHugeDeviceCount = 2000000000u;
+// The result logged for a send on a port gone stale in a sleep (SimStaleOpenPorts):
+// the caller was told the bytes went, and they reached no device.
+const int32_t SimStaleResult = -2;
 // The value such a failed open writes.
 const uintptr_t SimJunkHandle = 0x5A5A5A50;
 
@@ -155,6 +159,18 @@ struct SimListRaw {
     uint32_t count;
     uint32_t reserved;
     SimDeviceRaw devices[SimMaxDevices];
+};
+
+// A device plugged in whose port the back end lists only from `listedTick`
+// (GetTickCount64, the same in every process of the machine) on, at
+// `position` (-1: at the end), with no notification when it appears.
+struct SimLateDeviceRaw {
+    uint32_t backend;
+    uint32_t direction;
+    int32_t position;
+    uint32_t reserved;
+    uint64_t listedTick;
+    SimDeviceRaw device;
 };
 
 struct SimFailureRaw {
@@ -235,8 +251,13 @@ struct SimBlock {
     volatile int32_t logBase;     // first record of the current test
     volatile int32_t heapHead;
     volatile int32_t quirks;  // SimQuirk bits
-    uint32_t reserved[6];
+    // Sleeps the machine has been through (SimStaleOpenPorts): a port opened
+    // before the last one is stale, it answers and receives nothing.
+    volatile int32_t sleeps;
+    uint32_t lateCount;  // entries of `late` in use
+    uint32_t reserved[4];
     SimListRaw lists[2][2];  // [backend][direction]
+    SimLateDeviceRaw late[SimMaxLateDevices];
     SimFailureRaw failures[SimMaxCalls];
     SimClientRaw clients[SimMaxClients];
     SimHoldingRaw holdings[SimMaxHoldings];

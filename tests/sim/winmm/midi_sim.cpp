@@ -22,6 +22,7 @@ struct MidiHandle {
     bool started;
     DWORD startTick;
     uint32_t connectedOut;  // input: the output a midiConnect joined it to
+    int32_t sleepsAtOpen;   // SimSleepCount then: another count now makes it stale
 };
 
 const int MaxHandles = 256;
@@ -288,7 +289,7 @@ static MMRESULT OpenDevice(bool output, HANDLE* result, UINT id, DWORD_PTR callb
         }
         if (slot != nullptr) {
             NextHandleValue += 4;
-            *slot = {NextHandleValue, output, device.id, callbackType, callback, instance, false, 0, 0};
+            *slot = {NextHandleValue, output, device.id, callbackType, callback, instance, false, 0, 0, SimSleepCount()};
             opened = *slot;
         }
         LeaveCriticalSection(&StateLock);
@@ -442,14 +443,23 @@ MMRESULT WINAPI midiOutGetID(HMIDIOUT handle, LPUINT id)
     return GetId(true, handle, id);
 }
 
+// A port opened before the machine's last sleep answers every call as
+// before and passes nothing on.
+static bool Stale(const MidiHandle& handle)
+{
+    return handle.sleepsAtOpen != SimSleepCount();
+}
+
 // Bytes sent to an output are logged in the calling thread: the program's
 // UI thread or, for midiOutShortMsg from a callback, the delivery thread.
+// Those sent to a stale output are logged as reaching nothing.
 static MMRESULT SendToOutput(HMIDIOUT value, SimCall call, SimRecordKind kind, const uint8_t* bytes, uint32_t count,
                              uint32_t arg)
 {
     EnterCriticalSection(&StateLock);
     MidiHandle* handle = FindHandle(reinterpret_cast<uintptr_t>(value), true);
     SimDeviceId device = handle != nullptr ? handle->device : 0;
+    bool stale = handle != nullptr && Stale(*handle);
     LeaveCriticalSection(&StateLock);
     MMRESULT code = SimTakeFailure(call, device);
     int32_t index = device != 0 ? SimDevicePosition(device) : -1;
@@ -457,7 +467,8 @@ static MMRESULT SendToOutput(HMIDIOUT value, SimCall call, SimRecordKind kind, c
         code = MMSYSERR_INVALHANDLE;
     if (code == 0 && index < 0)
         code = MMSYSERR_NODRIVER;
-    SimAppend(kind, device, index, 0, -1, static_cast<int32_t>(code), arg, bytes, count);
+    SimAppend(kind, device, index, 0, -1, code == 0 && stale ? SimStaleResult : static_cast<int32_t>(code), arg, bytes,
+              count);
     return code;
 }
 
@@ -553,7 +564,8 @@ MMRESULT WINAPI midiDisconnect(HMIDI input, HMIDIOUT output, LPVOID)
 
 // Runs on the delivery thread for each queued message of a winmm input: thru
 // to the connected output first, as the driver forwards it, then MIM_DATA for
-// every open and started handle on the device.
+// every open and started handle on the device. A stale handle gets nothing,
+// and a stale output is forwarded nothing.
 static void DeliverInput(SimDeviceId device, const uint8_t* bytes, uint32_t count, uint32_t)
 {
     if (count == 0 || count > 3)
@@ -570,9 +582,9 @@ static void DeliverInput(SimDeviceId device, const uint8_t* bytes, uint32_t coun
     int targetCount = 0;
     EnterCriticalSection(&StateLock);
     for (MidiHandle& handle : Handles) {
-        if (handle.value != 0 && !handle.output && handle.device == device && handle.started) {
+        if (handle.value != 0 && !handle.output && handle.device == device && handle.started && !Stale(handle)) {
             MidiHandle* out = handle.connectedOut != 0 ? FindHandle(handle.connectedOut, true) : nullptr;
-            thruDevices[targetCount] = out != nullptr ? out->device : 0;
+            thruDevices[targetCount] = out != nullptr && !Stale(*out) ? out->device : 0;
             targets[targetCount++] = handle;
         }
     }

@@ -37,6 +37,7 @@ struct Port {
     WinRtMidiInCallbackFn callback;
     ULONGLONG openTick;
     Port* next;
+    int32_t sleepsAtOpen;  // SimSleepCount then: another count now makes it stale
 };
 
 static Watcher Watchers[2] = {{LiveMagic, SimIn, {}, 0}, {LiveMagic, SimOut, {}, 0}};
@@ -187,7 +188,8 @@ static WinRtMidiResult OpenPort(SimDirection direction, WinRtMidiPtr handle, uin
         code = ResultBadIndex;
     Port* port = nullptr;
     if (code == 0) {
-        port = new (Keep(sizeof(Port))) Port{LiveMagic, direction, device.id, callback, GetTickCount64(), nullptr};
+        port = new (Keep(sizeof(Port)))
+            Port{LiveMagic, direction, device.id, callback, GetTickCount64(), nullptr, SimSleepCount()};
         EnterCriticalSection(&StateLock);
         port->next = Ports;
         Ports = port;
@@ -250,7 +252,8 @@ extern "C" void __cdecl winrt_free_midi_out_port(WinRtMidiOutPortPtr port)
 
 // A send on a freed or unknown port, or to a device that is gone, is logged
 // with a nonzero result and reaches no device; with SimQuirkSlowLibrarySends
-// also one whose port is freed while it is under way.
+// also one whose port is freed while it is under way. One on a port opened
+// before the machine's last sleep reaches no device either (SimStaleResult).
 extern "C" void __cdecl winrt_midi_out_port_send(WinRtMidiOutPortPtr handle, const unsigned char* message,
                                                  uint32_t count)
 {
@@ -258,6 +261,7 @@ extern "C" void __cdecl winrt_midi_out_port_send(WinRtMidiOutPortPtr handle, con
     Port* port = KnownPort(handle) ? static_cast<Port*>(handle) : nullptr;
     bool live = port != nullptr && port->magic == LiveMagic && port->direction == SimOut;
     SimDeviceId device = port != nullptr ? port->device : 0;
+    bool stale = port != nullptr && port->sleepsAtOpen != SimSleepCount();
     LeaveCriticalSection(&StateLock);
     if (live && SimHasQuirk(SimQuirkSlowLibrarySends)) {
         // The port must stay open for the whole send, not only at its start.
@@ -272,6 +276,8 @@ extern "C" void __cdecl winrt_midi_out_port_send(WinRtMidiOutPortPtr handle, con
         code = ResultBadParameter;
     if (code == 0 && index < 0)
         code = ResultFailed;
+    if (code == 0 && stale)
+        code = SimStaleResult;
     SimAppend(SimRecWinRtSend, device, index, 0, -1, code, 0, message, message != nullptr ? count : 0);
 }
 
@@ -286,7 +292,9 @@ static void DeliverInput(SimDeviceId device, const uint8_t* bytes, uint32_t coun
     int targetCount = 0;
     EnterCriticalSection(&StateLock);
     for (Port* port = Ports; port != nullptr && targetCount < MaxTargets; port = port->next) {
-        if (port->magic == LiveMagic && port->direction == SimIn && port->device == device)
+        // A port opened before the machine's last sleep receives nothing.
+        if (port->magic == LiveMagic && port->direction == SimIn && port->device == device &&
+            port->sleepsAtOpen == SimSleepCount())
             targets[targetCount++] = port;
     }
     LeaveCriticalSection(&StateLock);
