@@ -302,6 +302,10 @@ void CloseAllPorts()
     if (outPort != nullptr && winrt_free_midi_out_port != nullptr)
         CloseLibraryOutput(outPort);
     if (MidiInHandle != nullptr) {
+        // Undone first, as every other closing of the input does: a driver
+        // may refuse to close an input still connected to an output.
+        if (MidiOutHandle != nullptr)
+            midiDisconnect(reinterpret_cast<HMIDI>(MidiInHandle), MidiOutHandle, nullptr);
         midiInReset(MidiInHandle);
         midiInClose(MidiInHandle);
         MidiInHandle = nullptr;

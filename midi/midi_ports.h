@@ -47,5 +47,6 @@ void CloseMidiInput();
 
 // Closes every open port at shutdown: the library in port before the library
 // out port its callback sends to (an out port of a library that cannot free
-// in ports is let go, never freed); each winmm port reset before it is closed.
+// in ports is let go, never freed); the winmm input disconnected from the
+// output, and each winmm port reset before it is closed.
 void CloseAllPorts();
