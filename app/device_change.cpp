@@ -3,7 +3,7 @@
 // is held, and last the user hears of an input that could not be reopened.
 #include "app/device_change.h"
 
-#include "app/startup.h"
+#include "app/device_recheck.h"
 #include "midi/device_choice.h"
 #include "midi/device_follow.h"
 #include "ui/settings_dialog.h"
@@ -15,8 +15,10 @@ void FollowDeviceChange(HWND owner)
         RefillInputDeviceCombo(ShownInputDevice());
     if (outcome.outputSettled)
         RefillOutputDeviceCombo(ShownOutputDevice());
-    // Last: the box runs a message loop of its own, in which another device
-    // change or the settings dialog may change the ports again.
+    // Last, and from a posted message: the box runs a message loop of its
+    // own, in which another device change or the settings dialog may change
+    // the ports again, and shown here it would hold up the broadcast of the
+    // notification to every other program until the user closed it.
     if (outcome.inputFailed)
-        ShowDeviceError(owner);
+        ReportDeviceError(owner);
 }

@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "app/bounded_text.h"
-#include "app/device_change.h"
+#include "app/device_recheck.h"
 #include "app/font_height.h"
 #include "app/messages.h"
 #include "app/startup.h"
@@ -225,7 +225,10 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         return 0;
     case WM_DEVICECHANGE:
         if (wParam == DBT_DEVNODES_CHANGED)
-            FollowDeviceChange(window);
+            OnDevicesChanged(window);
+        return 0;
+    case DeviceErrorMessage:
+        ShowReportedDeviceError(window);
         return 0;
     case TrayCallbackMessage:
         OnTrayClick(window, lParam);

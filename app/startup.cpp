@@ -5,6 +5,7 @@
 // dialog share.
 #include "app/startup.h"
 
+#include "app/device_recheck.h"
 #include "app/main_window.h"
 #include "app/messages.h"
 #include "mapping/input_synthesis.h"
@@ -145,6 +146,7 @@ int RunMessageLoop(HWND mainWindow)
 
 void ShutDown()
 {
+    StopDeviceRecheck();
     CloseAllPorts();
     FreeWinRtMidi();
     // The guard's handle goes with the process.

@@ -124,8 +124,11 @@ protected:
         size_t from = SimLog().size();
 
         WindowCapture box;
-        CaptureBoxDuring(ProgramBoxCaption, &box,
-                         [&] { EXPECT_EQ(0, SendMessageW(window, WM_DEVICECHANGE, DBT_DEVNODES_CHANGED, 0)); });
+        CaptureBoxDuring(ProgramBoxCaption, &box, [&] {
+            EXPECT_EQ(0, SendMessageW(window, WM_DEVICECHANGE, DBT_DEVNODES_CHANGED, 0));
+            // The box comes from a message the handler posted.
+            PumpUntil([] { return true; });
+        });
 
         std::vector<SimRecord> log = SimLog();
         std::string logText = SimLogText();

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/device_recheck.h"
 #include "app/main_window.h"
 #include "app/messages.h"
 #include "app/startup.h"
@@ -236,11 +237,14 @@ TEST(DeviceChangeBox, ComesOnceTheInputIsReset)
             PostClose(box);
     });
     SendMessageW(window, WM_DEVICECHANGE, DBT_DEVNODES_CHANGED, 0);
+    // The box comes from a message the handler posted.
+    PumpUntil([] { return true; });
     helper.join();
     ASSERT_TRUE(boxSeen);
     EXPECT_EQ(0, indexDuringBox) << "the box came before the reset to device 0";
     EXPECT_EQ(2u, opensDuringBox) << "the reopening and the retry of device 0 come before the box\n" << SimLogText();
     SimClearFailures();
+    StopDeviceRecheck();
     CloseAllPorts();
 }
 

@@ -1,5 +1,6 @@
-// Virel.exe through a Windows PC's day, under the simulators: thru undone at
-// Exit.
+// Virel.exe through a Windows PC's day, under the simulators: the MIDI IN
+// error box of a device change (which must not hold up the notification's
+// broadcast), and thru undone at Exit.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -15,6 +16,7 @@
 
 namespace {
 
+const UINT DevNodesChanged = 7;         // DBT_DEVNODES_CHANGED
 const uint32_t KeyForNote60 = 'C';      // the factory mapping's note 60
 
 class WindowsDayTest : public RunFolderTest {
@@ -82,6 +84,29 @@ protected:
         EXPECT_TRUE(events[1].up) << when;
     }
 };
+
+// ---- the MIDI IN error box of a device change ----
+
+// Windows sends DBT_DEVNODES_CHANGED to one top-level window after the other:
+// the handler must return at once, and the box come afterwards, with its
+// text, owned by the main window.
+TEST_F(WindowsDayTest, TheDeviceChangeBoxComesAfterTheHandler)
+{
+    std::vector<SimDeviceId> in = SimSetInputs(SimWinmm, {"Keys", "Busy"});
+    Prepare(false);
+    Start();
+    SimSetOpenError(in[1], MMSYSERR_ALLOCATED);  // held by another program
+    ASSERT_TRUE(SimUnplug(in[0]));
+    // Nobody closes a box meanwhile: shown inside the handler, it would keep
+    // the notification from returning.
+    EXPECT_TRUE(SendToMainWindow(WM_DEVICECHANGE, DevNodesChanged, 5000)) << "the handler waited for its box";
+    HWND box = WaitForTopWindow(RunWindowQuery(run, L"#32770", ProgramCaption), StepTimeoutMs);
+    ASSERT_NE(nullptr, box) << "no MIDI IN error box";
+    EXPECT_EQ(DeviceErrorText, ReadMessageBoxText(box));
+    EXPECT_EQ(run.mainWindow, GetWindow(box, GW_OWNER));
+    PostClose(box);
+    ASSERT_TRUE(WaitForWindowGone(box, StepTimeoutMs));
+}
 
 // ---- thru at Exit ----
 

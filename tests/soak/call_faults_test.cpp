@@ -186,7 +186,8 @@ protected:
         FreshDevices();
         SendDeviceChange(when + ", recovery");
         ASSERT_FALSE(HasFatalFailure());
-        ExpectBoxes(TakeBoxes(&boxes), heldBeyondTheFreshList, run.mainWindow, when + ", when the devices came back");
+        ExpectBoxes(TakeDeviceChangeBoxes(run, &boxes, heldBeyondTheFreshList, FaultController, FaultKey),
+                    heldBeyondTheFreshList, run.mainWindow, when + ", when the devices came back");
         HWND dialog = OpenSettingsDialog(run);
         ASSERT_NE(nullptr, dialog) << when;
         std::vector<HWND> combos = ChildrenOfClass(dialog, L"ComboBoxEx32");
@@ -297,12 +298,12 @@ TEST_P(CallFaultsTest, DuringADeviceChange)
         }
         SendDeviceChange(when);
         ASSERT_FALSE(HasFatalFailure());
-        std::vector<SeenBox> seen = TakeBoxes(&boxes);
-        outcomes.push_back(Outcome(call, !seen.empty()));
-        SimClearFailures();
         // The output side's first records end the input side's part.
         bool opened = FirstOpeningSucceeded(
             SimLog(), mark, {SimRecMidiOutGetID, SimRecMidiOutOpen, SimRecWinRtFreeOutPort, SimRecWinRtOpenOutPort});
+        std::vector<SeenBox> seen = TakeDeviceChangeBoxes(run, &boxes, !opened, FaultController, FaultKey);
+        outcomes.push_back(Outcome(call, !seen.empty()));
+        SimClearFailures();
         ExpectBoxes(seen, !opened, run.mainWindow, when);
         boxesShown += opened ? 0 : 1;
         ExpectAnswers(when);

@@ -324,7 +324,7 @@ protected:
                                              SMTO_NORMAL, SoakStepTimeoutMs, &result))
                 << "change " << change << " (" << what << "): no answer";
             EXPECT_EQ(0u, result);
-            std::vector<SeenBox> seen = TakeBoxes(&boxes);
+            std::vector<SeenBox> seen = TakeDeviceChangeBoxes(run, &boxes, boxExpected, StormController, StormKey);
             boxesSeen += seen.size();
             ASSERT_EQ(boxExpected ? 1u : 0u, seen.size()) << "change " << change << " (" << what << ")";
             if (!seen.empty()) {

@@ -343,3 +343,13 @@ bool WaitForBoxes(BoxWatch* watch, size_t count, DWORD timeoutMs)
         Sleep(10);
     }
 }
+
+std::vector<SeenBox> TakeDeviceChangeBoxes(const SoakRun& run, BoxWatch* watch, bool expected, uint32_t index,
+                                           uint32_t key)
+{
+    if (expected)
+        WaitForBoxes(watch, 1);
+    else
+        InjectAndCollect(run, index, 1, {key}, 2);
+    return TakeBoxes(watch);
+}

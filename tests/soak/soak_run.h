@@ -152,3 +152,10 @@ void StopBoxWatch(BoxWatch* watch);
 std::vector<SeenBox> TakeBoxes(BoxWatch* watch);
 // Waits until at least `count` boxes have been seen since the last TakeBoxes.
 bool WaitForBoxes(BoxWatch* watch, size_t count, DWORD timeoutMs = SoakStepTimeoutMs);
+// The boxes of a device change just sent, whose MIDI IN error box comes from
+// a message the program posted to itself while handling it: the box when
+// `expected`; otherwise whatever was shown by the time a marker posted
+// behind that message (InjectMappingMessage for `index`, mapped to `key`)
+// has given its key.
+std::vector<SeenBox> TakeDeviceChangeBoxes(const SoakRun& run, BoxWatch* watch, bool expected, uint32_t index,
+                                           uint32_t key);

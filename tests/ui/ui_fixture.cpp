@@ -7,6 +7,7 @@
 #include <atomic>
 #include <thread>
 
+#include "app/device_recheck.h"
 #include "app/main_window.h"
 #include "app/messages.h"
 #include "mapping/input_synthesis.h"
@@ -63,6 +64,8 @@ DWORD ProgramThreadId()
 
 void ResetProgramState()
 {
+    // What an earlier test's device change left running or queued.
+    StopDeviceRecheck();
     EXPECT_TRUE(SimStartSession());
     UseDevices({"Sim Keyboard", "Sim Pedal"}, {"Sim Synth", "Sim Sampler"}, -1);
     ClearMappingTables();
