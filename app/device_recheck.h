@@ -1,20 +1,31 @@
-// Device changes as Windows makes them. The MIDI IN error box of a device
-// change comes from a posted message: Windows sends DBT_DEVNODES_CHANGED to
-// one top-level window after the other, and a box shown inside the handler
-// would hold up that broadcast for every other program until the user
-// closed it.
+// Device changes as Windows makes them: a notification, and the devices that
+// are listed only after the notification that announced them. After each notification the device lists are looked at again every
+// second for 30 seconds (a new notification starts the 30 seconds again); a
+// look that finds them changed follows the change as the notification does,
+// one that finds them as they were does nothing. Outside those windows no
+// timer runs. The MIDI IN error box comes at most once for a notification
+// and the looks after it, from a posted message.
 #pragma once
 
 #include <windows.h>
 
-// DBT_DEVNODES_CHANGED: the device-change step (app/device_change.h).
+const UINT_PTR DeviceRecheckTimer = 1;  // the main window's timer for the looks
+const UINT DeviceRecheckPeriodMs = 1000;
+const int DeviceRecheckLooks = 30;
+
+// DBT_DEVNODES_CHANGED: the device-change step (app/device_change.h), then the looks.
 void OnDevicesChanged(HWND owner);
+// WM_TIMER with DeviceRecheckTimer: one look.
+void OnDeviceRecheckTimer(HWND owner);
 
 // The device-change step's report of an input it could not reopen: posts
-// DeviceErrorMessage to `owner`.
+// DeviceErrorMessage to `owner`, unless a box was already posted for this
+// notification and its looks (that failure is then told at the next
+// notification, if no later step has reopened the input meanwhile).
 void ReportDeviceError(HWND owner);
 // DeviceErrorMessage: the MIDI IN error box, unless Exit has begun.
 void ShowReportedDeviceError(HWND owner);
 
-// Drops a box not yet shown: at shutdown, when no loop is left to show it.
+// Ends the looks and drops a box not yet shown: at shutdown, when no loop
+// is left to show it.
 void StopDeviceRecheck();

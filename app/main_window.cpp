@@ -227,6 +227,10 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         if (wParam == DBT_DEVNODES_CHANGED)
             OnDevicesChanged(window);
         return 0;
+    case WM_TIMER:
+        if (wParam == DeviceRecheckTimer)
+            OnDeviceRecheckTimer(window);
+        return 0;
     case DeviceErrorMessage:
         ShowReportedDeviceError(window);
         return 0;

@@ -1,6 +1,7 @@
-// Virel.exe through a Windows PC's day, under the simulators: the MIDI IN
-// error box of a device change (which must not hold up the notification's
-// broadcast), and thru undone at Exit.
+// Virel.exe through a Windows PC's day, under the simulators: a device that
+// Windows 11's MIDI service lists only after the notification that announced
+// it, the MIDI IN error box of a device change (which must not hold up the
+// notification's broadcast), and thru undone at Exit.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -17,7 +18,36 @@
 namespace {
 
 const UINT DevNodesChanged = 7;         // DBT_DEVNODES_CHANGED
+const DWORD RecheckBoundMs = 1500;      // from a late listing to the first key
 const uint32_t KeyForNote60 = 'C';      // the factory mapping's note 60
+
+bool IsShift(const RecordedInput& input)
+{
+    return input.vkCode == VK_SHIFT || input.vkCode == VK_LSHIFT;
+}
+
+// The opening and closing of ports by one process, from the log.
+size_t PortOpeningsAndClosings(DWORD pid)
+{
+    size_t count = 0;
+    for (const SimRecord& record : SimPortCalls(pid)) {
+        switch (record.kind) {
+        case SimRecMidiInOpen:
+        case SimRecMidiInClose:
+        case SimRecMidiOutOpen:
+        case SimRecMidiOutClose:
+        case SimRecWinRtOpenInPort:
+        case SimRecWinRtFreeInPort:
+        case SimRecWinRtOpenOutPort:
+        case SimRecWinRtFreeOutPort:
+            count++;
+            break;
+        default:
+            break;
+        }
+    }
+    return count;
+}
 
 class WindowsDayTest : public RunFolderTest {
 protected:
@@ -85,12 +115,94 @@ protected:
     }
 };
 
+// ---- a device listed late ----
+
+struct LateCase {
+    const char* name;
+    bool library;
+    uint32_t delayMs;  // from the notification to the listing
+};
+
+class LateListingTest : public WindowsDayTest, public testing::WithParamInterface<LateCase> {};
+
+// Pedal is the chosen input; Other stands in while it is missing. Pedal is
+// plugged in and its notification comes, but its port is listed only later,
+// with no notification of its own. Keys come from Pedal within 1.5 s of its
+// listing, and until then the program's looks at the lists, which find them
+// as they were, open and close nothing and show no box.
+TEST_P(LateListingTest, KeysComeFromADeviceListedAfterItsNotification)
+{
+    const LateCase& c = GetParam();
+    SimBackend backend = c.library ? SimLibrary : SimWinmm;
+    SetInputs(c.library, {"Other"});
+    SetOutputs(c.library, {"Synth"});
+    Prepare(c.library);
+    ASSERT_TRUE(WriteFileBytes(JoinPath(folder, L"Virel.dat"), "Pedal\nSynth\n64\n0\n16"));
+    Start();
+    DWORD pid = run.process.processId;
+
+    uint64_t listedAt = 0;
+    SimDeviceId pedal = 0;
+    for (SimBackend list : Lists(c.library)) {
+        uint64_t tick = 0;
+        SimDeviceId id = SimPlugLater(list, SimIn, "Pedal", c.delayMs, &tick);
+        ASSERT_NE(0u, id);
+        if (list == backend) {
+            pedal = id;
+            listedAt = tick;
+        }
+    }
+    ASSERT_TRUE(SendToMainWindow(WM_DEVICECHANGE, DevNodesChanged));
+    size_t portCalls = PortOpeningsAndClosings(pid);
+    ClearRecordedInput();
+    while (GetTickCount64() + 100 < listedAt)
+        Sleep(50);
+    EXPECT_EQ(portCalls, PortOpeningsAndClosings(pid)) << "a look at unchanged lists reopened ports\n" << SimLogText();
+    EXPECT_TRUE(RecordedInputs().empty()) << DescribeRecordedInputs(RecordedInputs());
+    EXPECT_EQ(-1, SimIndexOf(pedal));
+
+    // From its listing on, Pedal's controller 64 goes on and off every 20 ms
+    // until the first Shift arrives (a message to a device nobody holds is lost).
+    while (GetTickCount64() < listedAt)
+        Sleep(5);
+    uint64_t firstKeyAt = 0;
+    while (firstKeyAt == 0 && GetTickCount64() < listedAt + 10000) {
+        ASSERT_TRUE(SimSendMidi(pedal, {0xB0, 64, 127}));
+        ASSERT_TRUE(SimSendMidi(pedal, {0xB0, 64, 0}));
+        if (WaitForRecordedInputs(
+                [](const std::vector<RecordedInput>& events) {
+                    for (const RecordedInput& event : events) {
+                        if (IsShift(event))
+                            return true;
+                    }
+                    return false;
+                },
+                20))
+            firstKeyAt = GetTickCount64();
+    }
+    ASSERT_TRUE(SimWaitDelivered(StepTimeoutMs));
+    ASSERT_TRUE(SyncRecordedInput(StepTimeoutMs));
+    ASSERT_NE(0u, firstKeyAt) << "no key from Pedal within 10 s of its listing\n" << SimLogText();
+    EXPECT_LE(firstKeyAt - listedAt, static_cast<uint64_t>(RecheckBoundMs)) << "the first key came late";
+    EXPECT_EQ(1, SimOpenCount(pedal));
+    EXPECT_EQ(nullptr, FindTopWindow(RunWindowQuery(run, L"#32770", ProgramCaption))) << "a box";
+}
+
+INSTANTIATE_TEST_SUITE_P(BothBackEnds, LateListingTest,
+                         testing::Values(LateCase{"WinmmHalfASecond", false, 500},
+                                         LateCase{"WinmmEightSeconds", false, 8000},
+                                         LateCase{"LibraryHalfASecond", true, 500},
+                                         LateCase{"LibraryEightSeconds", true, 8000}),
+                         [](const testing::TestParamInfo<LateCase>& info) { return std::string(info.param.name); });
+
 // ---- the MIDI IN error box of a device change ----
 
 // Windows sends DBT_DEVNODES_CHANGED to one top-level window after the other:
 // the handler must return at once, and the box come afterwards, with its
-// text, owned by the main window.
-TEST_F(WindowsDayTest, TheDeviceChangeBoxComesAfterTheHandler)
+// text, owned by the main window. For one notification and the looks after
+// it, the box comes at most once; a failure held back so is told at the next
+// notification.
+TEST_F(WindowsDayTest, TheDeviceChangeBoxComesAfterTheHandlerAndOncePerNotification)
 {
     std::vector<SimDeviceId> in = SimSetInputs(SimWinmm, {"Keys", "Busy"});
     Prepare(false);
@@ -104,6 +216,31 @@ TEST_F(WindowsDayTest, TheDeviceChangeBoxComesAfterTheHandler)
     ASSERT_NE(nullptr, box) << "no MIDI IN error box";
     EXPECT_EQ(DeviceErrorText, ReadMessageBoxText(box));
     EXPECT_EQ(run.mainWindow, GetWindow(box, GW_OWNER));
+    PostClose(box);
+    ASSERT_TRUE(WaitForWindowGone(box, StepTimeoutMs));
+
+    // A device that opens, listed first without a notification: a look takes it.
+    SimDeviceId spare = SimPlug(SimWinmm, SimIn, "Spare", 0);
+    DWORD start = GetTickCount();
+    while (SimOpenCount(spare) == 0 && GetTickCount() - start < StepTimeoutMs)
+        Sleep(20);
+    ASSERT_EQ(1, SimOpenCount(spare)) << "no look took the device\n" << SimLogText();
+    // It goes again, and Busy is all there is: the look after that cannot
+    // open an input, and says nothing, the box having come once already.
+    size_t opensBefore = SimCountRecords(SimRecMidiInOpen);
+    ASSERT_TRUE(SimUnplug(spare));
+    WindowCapture second;
+    std::thread watcher = CaptureWindowAsync(RunWindowQuery(run, L"#32770", ProgramCaption), &second, DismissByClose,
+                                             IDOK, 3000);
+    watcher.join();
+    EXPECT_EQ(nullptr, second.window) << "a second box for one notification";
+    EXPECT_GT(SimCountRecords(SimRecMidiInOpen), opensBefore) << "no look tried the input again\n" << SimLogText();
+
+    // The next notification tells it.
+    EXPECT_TRUE(SendToMainWindow(WM_DEVICECHANGE, DevNodesChanged, 5000));
+    box = WaitForTopWindow(RunWindowQuery(run, L"#32770", ProgramCaption), StepTimeoutMs);
+    ASSERT_NE(nullptr, box) << "the failure held back was not told at the next notification";
+    EXPECT_EQ(DeviceErrorText, ReadMessageBoxText(box));
     PostClose(box);
     ASSERT_TRUE(WaitForWindowGone(box, StepTimeoutMs));
 }

@@ -289,6 +289,11 @@ TEST_P(CallFaultsTest, DuringADeviceChange)
     int boxesShown = 0;
     for (SimCall call : CallsOf(library)) {
         std::string when = std::string("device change with ") + SimCallName(call) + " failing";
+        // After each device change the program looks at the lists by itself
+        // for a while, the first time a second later: one sent just before
+        // keeps that look from finding the fault before the device change does.
+        SendDeviceChange(when + ", before the fault");
+        ASSERT_FALSE(HasFatalFailure());
         size_t mark = SimLog().size();
         SimFailCall(call, FailureCode, FailureBudget);
         // Devices plugged in ahead of the open ones: both sides must move.

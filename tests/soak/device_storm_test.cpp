@@ -92,10 +92,13 @@ protected:
         uint32_t what = (r >> 1) % 16;
         std::string name = std::string("Storm ") + side + " " + std::to_string(++serial);
         if (count > 0 && what == 0) {
-            // Now and then every device of one side goes.
+            // Now and then every device of one side goes, all at once: the
+            // program looks at the lists now and then by itself.
             for (SimBackend list : Backends()) {
-                while (SimCount(list, direction) > 0)
-                    SimUnplug(SimDeviceAt(list, direction, 0));
+                if (direction == SimIn)
+                    SimSetInputs(list, {});
+                else
+                    SimSetOutputs(list, {});
             }
             return std::string("all ") + side + " removed";
         }
