@@ -1,5 +1,5 @@
-// The looks at the device lists after a notification and the MIDI IN error
-// box of a device change; see device_recheck.h.
+// The looks at the device lists after a notification, the wake from sleep
+// and the MIDI IN error box of a device change; see device_recheck.h.
 //
 // Windows 11's MIDI service lists a port in the background, seconds after
 // the DBT_DEVNODES_CHANGED that announced its device, and ports go on
@@ -18,6 +18,7 @@
 #include "app/messages.h"
 #include "app/startup.h"
 #include "midi/device_names.h"
+#include "midi/midi_ports.h"
 
 // The lists at the last look and at this one; each is about 130 KiB.
 static DeviceSnapshot Snapshots[2];
@@ -63,6 +64,12 @@ void OnDevicesChanged(HWND owner)
         ReportDeviceError(owner);
     LookingWindow = owner;
     LooksLeft = SetTimer(owner, DeviceRecheckTimer, DeviceRecheckPeriodMs, nullptr) != 0 ? DeviceRecheckLooks : 0;
+}
+
+void OnResumedFromSleep(HWND owner)
+{
+    CloseAllPorts();
+    OnDevicesChanged(owner);
 }
 
 void OnDeviceRecheckTimer(HWND owner)

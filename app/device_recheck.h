@@ -1,5 +1,6 @@
-// Device changes as Windows makes them: a notification, and the devices that
-// are listed only after the notification that announced them. After each notification the device lists are looked at again every
+// Device changes as Windows makes them: a notification, a wake from sleep,
+// and the devices that are listed only after the notification that announced
+// them. After each notification the device lists are looked at again every
 // second for 30 seconds (a new notification starts the 30 seconds again); a
 // look that finds them changed follows the change as the notification does,
 // one that finds them as they were does nothing. Outside those windows no
@@ -15,6 +16,10 @@ const int DeviceRecheckLooks = 30;
 
 // DBT_DEVNODES_CHANGED: the device-change step (app/device_change.h), then the looks.
 void OnDevicesChanged(HWND owner);
+// PBT_APMRESUMEAUTOMATIC: a port can come out of a sleep open and answering
+// but receiving nothing, so both are closed and the device-change step
+// opens the chosen devices again; then the looks.
+void OnResumedFromSleep(HWND owner);
 // WM_TIMER with DeviceRecheckTimer: one look.
 void OnDeviceRecheckTimer(HWND owner);
 

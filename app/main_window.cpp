@@ -1,7 +1,8 @@
 // The hidden main window. Its only visible part is the tray icon; it owns the
 // icon and its tooltip, the two fonts the dialogs use, the tray menu's
 // commands, the opening of the settings dialog, the InjectMappingMessage entry
-// for other processes and the reaction to MIDI devices coming and going.
+// for other processes, and the reaction to MIDI devices coming and going and
+// to the computer waking from sleep.
 #include "app/main_window.h"
 
 #include <commctrl.h>
@@ -227,6 +228,10 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         if (wParam == DBT_DEVNODES_CHANGED)
             OnDevicesChanged(window);
         return 0;
+    case WM_POWERBROADCAST:
+        if (wParam == PBT_APMRESUMEAUTOMATIC)
+            OnResumedFromSleep(window);
+        return TRUE;
     case WM_TIMER:
         if (wParam == DeviceRecheckTimer)
             OnDeviceRecheckTimer(window);

@@ -45,8 +45,9 @@ uint32_t LibraryPortCount(WinRtMidiPortWatcherPtr watcher);
 // whose start failed is closed too.
 void CloseMidiInput();
 
-// Closes every open port at shutdown: the library in port before the library
-// out port its callback sends to (an out port of a library that cannot free
-// in ports is let go, never freed); the winmm input disconnected from the
-// output, and each winmm port reset before it is closed.
+// Closes every open port, at shutdown and on waking from sleep: the library
+// in port before the library out port its callback sends to (an out port of
+// a library that cannot free in ports is let go, never freed); the winmm
+// input disconnected from the output, and each winmm port reset before it is
+// closed.
 void CloseAllPorts();

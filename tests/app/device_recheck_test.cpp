@@ -1,5 +1,5 @@
-// The main window's looks at the device lists after a device change, with
-// its timers held: every second for 30 seconds after
+// The main window's looks at the device lists after a device change and on
+// a wake from sleep, with its timers held: every second for 30 seconds after
 // each notification and never otherwise; a look at unchanged lists does
 // nothing; the MIDI IN error box comes from a posted message, after the
 // combo boxes are refilled, and at most once for a notification and its
@@ -97,8 +97,8 @@ protected:
 };
 
 // 30 looks a second apart after a notification, and the timer killed with
-// the last; a new notification starts the 30 again; a stray timer message
-// after the last look does nothing.
+// the last; a new notification starts the 30 again; a wake starts them too;
+// a stray timer message after the last look does nothing.
 TEST_F(DeviceRecheckTest, TheListsAreLookedAtEverySecondForThirtySecondsAfterEachNotification)
 {
     UseDevices({"A"}, {"X"});
@@ -131,8 +131,16 @@ TEST_F(DeviceRecheckTest, TheListsAreLookedAtEverySecondForThirtySecondsAfterEac
     Look();
     EXPECT_FALSE(LooksGoOn());
 
-    // Another device event is no device change.
+    // The wake from sleep, and no other power event, starts them too.
     size_t before = TimerCalls(window, DeviceRecheckTimer).size();
+    EXPECT_EQ(TRUE, SendMessageW(window, WM_POWERBROADCAST, PBT_APMSUSPEND, 0));
+    EXPECT_EQ(TRUE, SendMessageW(window, WM_POWERBROADCAST, PBT_APMRESUMESUSPEND, 0));
+    EXPECT_EQ(before, TimerCalls(window, DeviceRecheckTimer).size()) << "a look after a power event that is no wake";
+    EXPECT_EQ(TRUE, SendMessageW(window, WM_POWERBROADCAST, PBT_APMRESUMEAUTOMATIC, 0));
+    EXPECT_TRUE(LooksGoOn());
+    // Another device event is no device change.
+    StopDeviceRecheck();
+    before = TimerCalls(window, DeviceRecheckTimer).size();
     EXPECT_EQ(0, SendMessageW(window, WM_DEVICECHANGE, DBT_DEVICEARRIVAL, 0));
     EXPECT_EQ(before, TimerCalls(window, DeviceRecheckTimer).size());
 }

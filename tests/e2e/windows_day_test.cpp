@@ -1,7 +1,8 @@
 // Virel.exe through a Windows PC's day, under the simulators: a device that
 // Windows 11's MIDI service lists only after the notification that announced
-// it, the MIDI IN error box of a device change (which must not hold up the
-// notification's broadcast), and thru undone at Exit.
+// it, ports gone stale in a sleep and the wake that follows, the MIDI IN
+// error box of a device change (which must not hold up the notification's
+// broadcast), and thru undone at Exit.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -18,6 +19,7 @@
 namespace {
 
 const UINT DevNodesChanged = 7;         // DBT_DEVNODES_CHANGED
+const UINT ResumeAutomatic = 0x12;      // PBT_APMRESUMEAUTOMATIC
 const DWORD RecheckBoundMs = 1500;      // from a late listing to the first key
 const uint32_t KeyForNote60 = 'C';      // the factory mapping's note 60
 
@@ -194,6 +196,45 @@ INSTANTIATE_TEST_SUITE_P(BothBackEnds, LateListingTest,
                                          LateCase{"LibraryHalfASecond", true, 500},
                                          LateCase{"LibraryEightSeconds", true, 8000}),
                          [](const testing::TestParamInfo<LateCase>& info) { return std::string(info.param.name); });
+
+// ---- waking from sleep ----
+
+class WakeTest : public WindowsDayTest, public testing::WithParamInterface<bool> {};
+
+// The ports come out of the sleep open and answering, and receive nothing:
+// a device change finds nothing to do with them. On the wake, the program
+// opens its devices again, and keys and thru come back.
+TEST_P(WakeTest, KeysAndThruComeBackAfterASleepThatLeftThePortsStale)
+{
+    bool library = GetParam();
+    std::vector<SimDeviceId> in = SetInputs(library, {"Keys"});
+    std::vector<SimDeviceId> out = SetOutputs(library, {"Synth"});
+    Prepare(library);
+    Start();
+    const SimBytes note = {0x90, 60, 100, 0x80, 60, 0};
+    ExpectNote60(in[0], true, "before the sleep");
+    EXPECT_EQ(note, SimOutputBytes(out[0])) << "no thru before the sleep";
+
+    SimStaleOpenPorts();
+    ExpectNote60(in[0], false, "after the sleep, before the wake");
+    EXPECT_EQ(note, SimOutputBytes(out[0])) << "thru reached the output through a stale port";
+
+    DWORD_PTR result = 0;
+    ASSERT_TRUE(SendToMainWindow(WM_POWERBROADCAST, ResumeAutomatic, StepTimeoutMs, &result));
+    EXPECT_EQ(static_cast<DWORD_PTR>(TRUE), result);
+    ExpectNote60(in[0], true, "after the wake");
+    SimBytes twice = note;
+    twice.insert(twice.end(), note.begin(), note.end());
+    EXPECT_EQ(twice, SimOutputBytes(out[0])) << "no thru after the wake\n" << SimLogText();
+    EXPECT_EQ(1, SimOpenCount(in[0])) << "the stale input was not closed";
+    EXPECT_EQ(1, SimOpenCount(out[0])) << "the stale output was not closed";
+    EXPECT_EQ(nullptr, FindTopWindow(RunWindowQuery(run, L"#32770", ProgramCaption))) << "a box";
+}
+
+INSTANTIATE_TEST_SUITE_P(BothBackEnds, WakeTest, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return info.param ? std::string("Library") : std::string("Winmm");
+                         });
 
 // ---- the MIDI IN error box of a device change ----
 
