@@ -1,8 +1,8 @@
 // The hidden main window. Its only visible part is the tray icon; it owns the
 // icon and its tooltip, the two fonts the dialogs use, the tray menu's
 // commands, the opening of the settings dialog, the InjectMappingMessage entry
-// for other processes, and the reaction to MIDI devices coming and going and
-// to the computer waking from sleep.
+// for other processes, the reaction to MIDI devices coming and going and to
+// the computer waking from sleep, and the end of the Windows session.
 #include "app/main_window.h"
 
 #include <commctrl.h>
@@ -143,19 +143,40 @@ static void OnDestroy()
     PostQuitMessage(0);
 }
 
+enum LeavingSave { SettingsKept, SettingsSaved, SettingsNotSaved };
+
+// The settings as the program leaves them. A settings file that could not be
+// read at start-up still holds the user's settings, which the factory
+// mapping in use would replace: it is left as it is.
+static LeavingSave SaveOnLeaving()
+{
+    if (SettingsFileUnreadable)
+        return SettingsKept;
+    return SaveSettings() ? SettingsSaved : SettingsNotSaved;
+}
+
 // The window and the fonts stay: the message loop ends on the quit message
-// and shutdown follows. A settings file that could not be read at start-up
-// still holds the user's settings, which the factory mapping in use would
-// replace: it is left as it is.
+// and shutdown follows.
 static void OnExit(HWND window)
 {
     ExitStarted = true;
-    if (SettingsFileUnreadable)
+    LeavingSave saved = SaveOnLeaving();
+    if (saved == SettingsKept)
         MessageBoxW(window, SettingsKeptText, ProgramTitle, MB_ICONERROR);
-    else if (!SaveSettings())
+    else if (saved == SettingsNotSaved)
         MessageBoxW(window, SaveFailedText, ProgramTitle, MB_ICONERROR);
     Shell_NotifyIconW(NIM_DELETE, &TrayIconData);
     PostQuitMessage(0);
+}
+
+// Windows shuts down or the user signs out: a tray program is rarely left
+// through Exit, so what was confirmed since start-up is written as Exit
+// writes it. No box: the session is ending, and Windows may end the process
+// as soon as this returns. Exit, once begun, has saved already.
+static void OnSessionEnd()
+{
+    if (!ExitStarted)
+        SaveOnLeaving();
 }
 
 static void OnCommand(HWND window, WPARAM wParam)
@@ -238,6 +259,12 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         return 0;
     case DeviceErrorMessage:
         ShowReportedDeviceError(window);
+        return 0;
+    case WM_QUERYENDSESSION:
+        return TRUE;
+    case WM_ENDSESSION:
+        if (wParam)
+            OnSessionEnd();
         return 0;
     case TrayCallbackMessage:
         OnTrayClick(window, lParam);

@@ -242,3 +242,74 @@ TEST_F(ShellTest, ExitWhileTheSettingsDialogIsOpenEndsWithZero)
     EXPECT_EQ(0u, code);
     EXPECT_TRUE(FileExists(JoinPath(folder, L"Virel.dat")));
 }
+
+// The names in a folder, "." and ".." left out.
+static std::vector<std::wstring> FolderEntries(const std::wstring& folder)
+{
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW(JoinPath(folder, L"*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return names;
+    do {
+        std::wstring name = found.cFileName;
+        if (name != L"." && name != L"..")
+            names.push_back(name);
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    return names;
+}
+
+// Windows ending the session asks every top-level window first
+// (WM_QUERYENDSESSION) and then tells it (WM_ENDSESSION). A session that ends
+// writes Virel.dat as Exit would, with no box; one that is called off
+// (wParam FALSE) writes nothing.
+TEST_F(ShellTest, TheEndOfTheWindowsSessionWritesTheSettingsAsExitDoes)
+{
+    StartAndDismissBoxes(&first, folder);
+    std::wstring path = JoinPath(folder, L"Virel.dat");
+    DWORD_PTR result = 0;
+    ASSERT_TRUE(
+        SendMessageTimeoutW(first.mainWindow, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_NORMAL, StepTimeoutMs, &result));
+    EXPECT_EQ(static_cast<DWORD_PTR>(TRUE), result) << "the program holds up the end of the session";
+    ASSERT_TRUE(SendMessageTimeoutW(first.mainWindow, WM_ENDSESSION, FALSE, ENDSESSION_LOGOFF, SMTO_NORMAL, StepTimeoutMs,
+                                    &result));
+    EXPECT_FALSE(FileExists(path)) << "written although the end of the session was called off";
+
+    ASSERT_TRUE(
+        SendMessageTimeoutW(first.mainWindow, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_NORMAL, StepTimeoutMs, &result));
+    std::string atSessionEnd;
+    ASSERT_TRUE(ReadFileBytes(path, &atSessionEnd)) << "the end of the session wrote no Virel.dat";
+    EXPECT_EQ(0u, atSessionEnd.find("\n\n64\n0\n16\n176\n0\n48\n")) << atSessionEnd;
+    EXPECT_EQ(nullptr, FindTopWindow(RunWindowQuery(first, L"#32770", ProgramCaption))) << "a box as the session ends";
+    // The same atomic save: nothing left beside it.
+    EXPECT_EQ((std::vector<std::wstring>{L"Virel.dat"}), FolderEntries(folder));
+
+    ASSERT_TRUE(ChooseTrayExit(first.mainWindow, StepTimeoutMs));
+    DWORD code = 1;
+    ASSERT_TRUE(WaitForRunExit(first, &code));
+    std::string atExit;
+    ASSERT_TRUE(ReadFileBytes(path, &atExit));
+    EXPECT_EQ(atExit, atSessionEnd) << "Exit writes other settings than the end of the session";
+}
+
+// A Virel.dat that could not be read at start-up is left as it is by the end
+// of the session too, and without the box Exit shows.
+TEST_F(ShellTest, TheEndOfTheSessionKeepsASettingsFileThatCouldNotBeRead)
+{
+    const std::string original = "Keys\nSynth\n20\n1\n124\n188\n0\n66";
+    std::wstring path = JoinPath(folder, L"Virel.dat");
+    ASSERT_TRUE(WriteFileBytes(path, original));
+    HANDLE held = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, held);
+    StartAndDismissBoxes(&first, folder, 2);
+    CloseHandle(held);
+    DWORD_PTR result = 0;
+    ASSERT_TRUE(
+        SendMessageTimeoutW(first.mainWindow, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_NORMAL, StepTimeoutMs, &result));
+    EXPECT_EQ(nullptr, FindTopWindow(RunWindowQuery(first, L"#32770", ProgramCaption))) << "a box as the session ends";
+    std::string bytes;
+    ASSERT_TRUE(ReadFileBytes(path, &bytes));
+    EXPECT_EQ(original, bytes);
+}
