@@ -3,7 +3,9 @@
 // (midi/device_names.h): the device choice is read from the file and
 // written back to it. A save goes to a temporary file in the same folder that
 // then replaces "Virel.dat" in one step, so a failed save never leaves a
-// damaged or empty file behind.
+// damaged or empty file behind. The folder is the current directory, or the
+// one of Virel.exe when start-up finds a system folder current
+// (settings_place.h).
 #include "settings/settings_file.h"
 
 #include <windows.h>
@@ -11,11 +13,59 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/bounded_text.h"
 #include "mapping/message_table.h"
 #include "midi/device_choice.h"
 #include "settings/settings_format.h"
+#include "settings/settings_place.h"
 
 static const wchar_t SettingsFileName[] = L"Virel.dat";
+
+// Where LoadSettings found the file should be, for it and for SaveSettings:
+// by default relative to the current directory.
+static wchar_t SettingsPath[MAX_PATH] = L"Virel.dat";
+static wchar_t SettingsFolder[MAX_PATH] = L".";
+
+// A folder into `folder` (MAX_PATH); empty when the system gives none, as
+// GetSystemWow64DirectoryW does on 32-bit Windows.
+typedef UINT(WINAPI* FolderQuery)(LPWSTR, UINT);
+static void QueryFolder(FolderQuery query, wchar_t* folder)
+{
+    UINT length = query(folder, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH)
+        folder[0] = L'\0';
+}
+
+// The current directory, unless it is one of the system's folders: then the
+// folder of Virel.exe, when its path can be had in full.
+static void ChooseSettingsFolder()
+{
+    CopyBounded(SettingsPath, MAX_PATH, SettingsFileName);
+    CopyBounded(SettingsFolder, MAX_PATH, L".");
+    wchar_t current[MAX_PATH];
+    DWORD currentLength = GetCurrentDirectoryW(MAX_PATH, current);
+    if (currentLength == 0 || currentLength >= MAX_PATH)
+        return;
+    wchar_t folders[4][MAX_PATH];
+    QueryFolder(GetSystemDirectoryW, folders[0]);
+    QueryFolder(GetSystemWow64DirectoryW, folders[1]);
+    QueryFolder(GetWindowsDirectoryW, folders[2]);
+    QueryFolder(GetSystemWindowsDirectoryW, folders[3]);
+    const wchar_t* among[4] = {folders[0], folders[1], folders[2], folders[3]};
+    if (!IsOneOfFolders(current, among, 4))
+        return;
+    wchar_t exe[MAX_PATH];
+    DWORD exeLength = GetModuleFileNameW(nullptr, exe, MAX_PATH);
+    size_t folderLength = exeLength > 0 && exeLength < MAX_PATH ? FolderPartLength(exe) : 0;
+    if (folderLength == 0 || folderLength + 1 + wcslen(SettingsFileName) >= MAX_PATH)
+        return;
+    exe[folderLength] = L'\0';
+    CopyBounded(SettingsFolder, MAX_PATH, exe);
+    CopyBounded(SettingsPath, MAX_PATH, exe);
+    if (exe[folderLength - 1] != L'\\')
+        AppendBounded(SettingsPath, MAX_PATH, L"\\");
+    AppendBounded(SettingsPath, MAX_PATH, SettingsFileName);
+}
 
 bool SettingsFileUnreadable = false;
 
@@ -53,7 +103,7 @@ static ReadOutcome OpenFailure(DWORD error)
     if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
         return FileAbsent;
     }
-    DWORD attributes = GetFileAttributesW(SettingsFileName);
+    DWORD attributes = GetFileAttributesW(SettingsPath);
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
         return FileAbsent;
     }
@@ -63,8 +113,8 @@ static ReadOutcome OpenFailure(DWORD error)
 // The whole file into a block from malloc.
 static ReadOutcome ReadWholeFile(unsigned char** bytes, size_t* size)
 {
-    HANDLE file = CreateFileW(SettingsFileName, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = CreateFileW(SettingsPath, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         return OpenFailure(GetLastError());
     }
@@ -99,6 +149,7 @@ static ReadOutcome ReadWholeFile(unsigned char** bytes, size_t* size)
 
 void LoadSettings()
 {
+    ChooseSettingsFolder();
     unsigned char* bytes = nullptr;
     size_t size = 0;
     ReadOutcome outcome = ReadWholeFile(&bytes, &size);
@@ -139,12 +190,12 @@ static int ReplaceSettingsFile(const char* text, size_t length)
     // A read-only file is the user's wish that it not be written. MoveFileExW
     // on Windows refuses to replace one; asking first keeps it so where a move
     // would not refuse (Wine replaces it), and creates no temporary file.
-    DWORD attributes = GetFileAttributesW(SettingsFileName);
+    DWORD attributes = GetFileAttributesW(SettingsPath);
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
         return 0;
     }
     wchar_t tempName[MAX_PATH];
-    if (!GetTempFileNameW(L".", L"Vir", 0, tempName)) {
+    if (!GetTempFileNameW(SettingsFolder, L"Vir", 0, tempName)) {
         return 0;
     }
     HANDLE file = CreateFileW(tempName, GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -153,7 +204,7 @@ static int ReplaceSettingsFile(const char* text, size_t length)
     if (file != INVALID_HANDLE_VALUE) {
         ok = CloseHandle(file) && ok;
     }
-    ok = ok && MoveFileExW(tempName, SettingsFileName, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    ok = ok && MoveFileExW(tempName, SettingsPath, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
     if (!ok) {
         DeleteFileW(tempName);
         return 0;

@@ -2,7 +2,8 @@
 // Windows 11's MIDI service lists only after the notification that announced
 // it, ports gone stale in a sleep and the wake that follows, the MIDI IN
 // error box of a device change (which must not hold up the notification's
-// broadcast), and thru undone at Exit.
+// broadcast), a start with the system folder as current directory, and
+// thru undone at Exit.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -284,6 +285,59 @@ TEST_F(WindowsDayTest, TheDeviceChangeBoxComesAfterTheHandlerAndOncePerNotificat
     EXPECT_EQ(DeviceErrorText, ReadMessageBoxText(box));
     PostClose(box);
     ASSERT_TRUE(WaitForWindowGone(box, StepTimeoutMs));
+}
+
+// ---- autostart ----
+
+// The Run key and the Task Scheduler start programs in the system folder.
+// Started there with a Virel.dat beside Virel.exe, that file's mapping is in
+// force (note 60 gives Q, not the factory mapping's C), Exit writes that file
+// (with the input's name, which it lacked), and nothing lands in the folder.
+TEST_F(WindowsDayTest, StartedInASystemFolderVirelKeepsItsSettingsBesideTheExe)
+{
+    struct Folder {
+        const char* name;
+        UINT (*query)(LPWSTR, UINT);
+    };
+    const Folder folders[] = {{"system folder", GetSystemDirectoryW},
+                              {"32-bit system folder", GetSystemWow64DirectoryW},
+                              {"Windows folder", GetWindowsDirectoryW}};
+    std::vector<SimDeviceId> in = SimSetInputs(SimWinmm, {"Keys"});
+    Prepare(false);
+    for (const Folder& system : folders) {
+        SCOPED_TRACE(system.name);
+        wchar_t path[MAX_PATH];
+        UINT length = system.query(path, MAX_PATH);
+        DWORD attributes = length > 0 && length < MAX_PATH ? GetFileAttributesW(path) : INVALID_FILE_ATTRIBUTES;
+        if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+            continue;  // no such folder here
+        std::wstring current(path, length);
+        std::wstring strayFile = JoinPath(current, L"Virel.dat");
+        DeleteFileW(strayFile.c_str());
+        ASSERT_FALSE(FileExists(strayFile)) << "a Virel.dat is in the way";
+        std::wstring beside = JoinPath(folder, L"Virel.dat");
+        ASSERT_TRUE(WriteFileBytes(beside, "\n\n188\n0\n81"));
+        Start(current);
+        ASSERT_FALSE(HasFatalFailure());
+        std::vector<RecordedInput> events = KeysFrom(in[0], {{0x90, 60, 100}, {0x80, 60, 0}}, 2);
+        ASSERT_EQ(2u, events.size()) << DescribeRecordedInputs(events);
+        EXPECT_EQ(static_cast<uint32_t>('Q'), events[0].vkCode) << "the mapping of the Virel.dat beside the exe";
+        ASSERT_TRUE(ChooseTrayExit(run.mainWindow, StepTimeoutMs));
+        DWORD code = 1;
+        ASSERT_TRUE(WaitForRunExit(run, &code));
+        EndRun(&run);
+        std::string bytes;
+        ASSERT_TRUE(ReadFileBytes(beside, &bytes));
+        EXPECT_EQ("Keys\n\n188\n0\n81", bytes) << "Exit did not write the Virel.dat beside the exe";
+        bool written = FileExists(strayFile);
+        DeleteFileW(strayFile.c_str());
+        EXPECT_FALSE(written) << "Exit wrote into the system's folder";
+        WIN32_FIND_DATAW found;
+        HANDLE search = FindFirstFileW(JoinPath(current, L"Vir*.tmp").c_str(), &found);
+        EXPECT_EQ(INVALID_HANDLE_VALUE, search) << "a temporary file was left in the system's folder";
+        if (search != INVALID_HANDLE_VALUE)
+            FindClose(search);
+    }
 }
 
 // ---- thru at Exit ----
