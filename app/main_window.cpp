@@ -10,11 +10,11 @@
 
 #include <cstdint>
 
-#include "app/bounded_text.h"
 #include "app/device_recheck.h"
 #include "app/font_height.h"
 #include "app/messages.h"
 #include "app/startup.h"
+#include "app/tray_icon.h"
 #include "mapping/input_synthesis.h"
 #include "mapping/message_table.h"
 #include "midi/midi_ports.h"
@@ -77,22 +77,6 @@ static void CreateFonts()
     LargeFont = CreateMessageFont(LargeFontHeight(height), face);
 }
 
-// Version 0 of the record (uVersion stays 0): the callback's lParam is the
-// mouse message itself.
-static void AddTrayIcon(HWND window)
-{
-    TrayIconData = {};
-    TrayIconData.cbSize = sizeof(NOTIFYICONDATAW);
-    TrayIconData.hWnd = window;
-    TrayIconData.uID = 1;
-    TrayIconData.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
-    TrayIconData.uCallbackMessage = TrayCallbackMessage;
-    TrayIconData.hIcon = AppIcon;
-    // Still empty here: start-up's first OpenMidiInput writes the tooltip.
-    CopyBounded(TrayIconData.szTip, StatusTextSize, StatusText);
-    Shell_NotifyIconW(NIM_ADD, &TrayIconData);
-}
-
 typedef BOOL(WINAPI* ChangeWindowMessageFilterExFn)(HWND, UINT, DWORD, PCHANGEFILTERSTRUCT);
 
 // Run as administrator, the window would not receive the shell's
@@ -123,13 +107,6 @@ static void OnCreate(HWND window)
     AllowTaskbarCreated(window);
     AddTrayIcon(window);
     BuildKeyNames();
-}
-
-// The record as it stands holds the current tooltip: OpenMidiInput keeps it.
-static void OnTaskbarCreated()
-{
-    if (!ExitStarted)
-        Shell_NotifyIconW(NIM_ADD, &TrayIconData);
 }
 
 // Ending this way does not write the settings file: only Exit does.
@@ -232,7 +209,7 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
 {
     // A registered message has no constant to switch on; 0 means it could not be registered.
     if (message == TaskbarCreatedMessage && message != 0) {
-        OnTaskbarCreated();
+        AddTrayIconAgain(window);
         return 0;
     }
     switch (message) {
@@ -256,6 +233,8 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     case WM_TIMER:
         if (wParam == DeviceRecheckTimer)
             OnDeviceRecheckTimer(window);
+        else if (wParam == TrayRetryTimer)
+            OnTrayRetryTimer(window);
         return 0;
     case DeviceErrorMessage:
         ShowReportedDeviceError(window);

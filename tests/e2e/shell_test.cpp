@@ -313,3 +313,38 @@ TEST_F(ShellTest, TheEndOfTheSessionKeepsASettingsFileThatCouldNotBeRead)
     ASSERT_TRUE(ReadFileBytes(path, &bytes));
     EXPECT_EQ(original, bytes);
 }
+
+// At logon the shell may refuse NIM_ADD while it is not ready: the program
+// tries again every 2 seconds. Here the shell refuses it as it refuses an
+// icon it holds already: the test holds one under the program's window and
+// identifier when "TaskbarCreated" comes, and then takes it away.
+TEST_F(ShellTest, ARefusedTrayIconIsAddedOnceTheShellTakesIt)
+{
+    std::vector<HWND> before = ShownTrayIconWindows();
+    StartAndDismissBoxes(&first, folder);
+    ASSERT_TRUE(ShellHoldsTheIcon(first.mainWindow)) << "no icon after start-up";
+    NOTIFYICONDATAW icon = {};
+    icon.cbSize = sizeof icon;
+    icon.hWnd = first.mainWindow;
+    icon.uID = 1;
+    ASSERT_TRUE(Shell_NotifyIconW(NIM_DELETE, &icon));
+    icon.uFlags = NIF_TIP;
+    wcscpy(icon.szTip, L"held by the test");
+    ASSERT_TRUE(Shell_NotifyIconW(NIM_ADD, &icon)) << "the shell took no icon for another process's window";
+
+    UINT taskbarCreated = RegisterWindowMessageW(L"TaskbarCreated");
+    DWORD_PTR result = 1;
+    ASSERT_TRUE(SendMessageTimeoutW(first.mainWindow, taskbarCreated, 0, 0, SMTO_NORMAL, StepTimeoutMs, &result));
+    ASSERT_TRUE(Shell_NotifyIconW(NIM_DELETE, &icon));
+    ASSERT_FALSE(ShellHoldsTheIcon(first.mainWindow));
+    DWORD start = GetTickCount();
+    while (!ShellHoldsTheIcon(first.mainWindow) && GetTickCount() - start < StepTimeoutMs)
+        Sleep(50);
+    EXPECT_TRUE(ShellHoldsTheIcon(first.mainWindow)) << "the icon was not tried again";
+    EXPECT_EQ(1, IconsShownSince(before));
+
+    ASSERT_TRUE(ChooseTrayExit(first.mainWindow, StepTimeoutMs));
+    DWORD code = 1;
+    ASSERT_TRUE(WaitForRunExit(first, &code));
+    EXPECT_EQ(0u, code);
+}
