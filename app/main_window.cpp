@@ -192,6 +192,9 @@ static void OnTrayClick(HWND window, LPARAM mouseMessage)
         if (SettingsWindow != nullptr)
             SetForegroundWindow(SettingsWindow);
         TrackPopupMenu(TrayMenu, TPM_BOTTOMALIGN | TPM_RIGHTBUTTON, cursor.x, cursor.y, 0, window, nullptr);
+        // A menu of the notification area may otherwise close at once the
+        // next time it is shown ("TrackPopupMenu", Remarks).
+        PostMessageW(window, WM_NULL, 0, 0);
     }
 }
 

@@ -1,6 +1,7 @@
 // The tray icon when the shell refuses it, as it does at logon before it is
 // ready: tried again every 2 seconds for 2 minutes, and at "TaskbarCreated",
-// with the tooltip as it is then. The shell's function is replaced for the
+// with the tooltip as it is then; and the menu, after which WM_NULL goes to
+// its owner. The shell's and the menu's functions are replaced for the
 // program's calls (tests/bench/import_patch.h), the timers held.
 #include <gtest/gtest.h>
 
@@ -167,6 +168,65 @@ TEST_F(TrayRetryTest, TheTriesEndAfterTwoMinutesAndStartAgainAtTaskbarCreated)
     EXPECT_TRUE(Adds().back().done);
     EXPECT_FALSE(TimerSet(window, TrayRetryTimer));
     EXPECT_TRUE(ShellHoldsTheIcon(window));
+}
+
+// ---- the tray menu ----
+
+using TrackFunction = BOOL(WINAPI*)(HMENU, UINT, int, int, int, HWND, const RECT*);
+TrackFunction SystemTrack = nullptr;
+int MenusShown = 0;
+bool NullBeforeTheMenu = false;
+
+// The messages posted to `window`, taken off the queue and not dispatched.
+std::vector<UINT> TakeQueued(HWND window)
+{
+    std::vector<UINT> queued;
+    MSG message;
+    while (PeekMessageW(&message, window, 0, 0, PM_REMOVE))
+        queued.push_back(message.message);
+    return queued;
+}
+
+bool HoldsNull(const std::vector<UINT>& messages)
+{
+    for (UINT message : messages) {
+        if (message == WM_NULL)
+            return true;
+    }
+    return false;
+}
+
+BOOL WINAPI ShowNoMenu(HMENU, UINT, int, int, int, HWND owner, const RECT*)
+{
+    MenusShown++;
+    NullBeforeTheMenu = HoldsNull(TakeQueued(owner));
+    return FALSE;
+}
+
+// TrackPopupMenu's documentation: a menu shown from the notification area
+// may close at once the next time, unless WM_NULL is posted to the owner
+// after it.
+TEST(TrayMenu, WmNullGoesToTheOwnerAfterTheMenu)
+{
+    HWND window = StartApplicationOnce();
+    ASSERT_NE(nullptr, window);
+    TakeQueued(window);
+    SystemTrack = reinterpret_cast<TrackFunction>(
+        ReplaceImport("user32.dll", "TrackPopupMenu", reinterpret_cast<void*>(ShowNoMenu)));
+    ASSERT_NE(nullptr, SystemTrack);
+    MenusShown = 0;
+    SendMessageW(window, TrayCallbackMessage, 1, WM_RBUTTONDOWN);
+    std::vector<UINT> afterRight = TakeQueued(window);
+    SendMessageW(window, TrayCallbackMessage, 1, WM_MBUTTONDOWN);
+    std::vector<UINT> afterMiddle = TakeQueued(window);
+    ReplaceImport("user32.dll", "TrackPopupMenu", reinterpret_cast<void*>(SystemTrack));
+    EXPECT_EQ(2, MenusShown);
+    EXPECT_FALSE(NullBeforeTheMenu);
+    EXPECT_TRUE(HoldsNull(afterRight)) << "no WM_NULL for the owner after the menu";
+    EXPECT_TRUE(HoldsNull(afterMiddle));
+    // A left click shows no menu, and posts nothing of the kind.
+    EXPECT_EQ(0, SendMessageW(window, TrayCallbackMessage, 1, WM_LBUTTONUP));
+    EXPECT_FALSE(HoldsNull(TakeQueued(window)));
 }
 
 }  // namespace
