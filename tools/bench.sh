@@ -189,6 +189,14 @@ for dialog in "settings dialog" "key change dialog"; do
     fi
 done
 
+if figures "from a late listing to the first key" \
+    "^late listing: first key after a device listed late, ([0-9]+) listings ([0-9]+) to ([0-9]+) ms after their notification \(seed ([0-9]+)\): median $number ms \($number periods\), worst $number ms \($number periods\) of the $number ms period of the looks.*" \
+    '\1 \2 \3 \4 \5 \6 \7 \8 \9'; then
+    row "a device listed after its notification (as Windows 11's MIDI service lists ports), to its first key at a low-level hook: median / worst of ${fig[0]} listings ${fig[1]} to ${fig[2]} ms after the notification (seed ${fig[3]}); the ratio is the worst over the ${fig[8]} ms period of the program's looks at the lists (median ${fig[5]} periods)" \
+        "${fig[4]} ms / ${fig[6]} ms" "the period of the looks ${fig[8]} ms" "${fig[7]}"
+    goal "from a late listing to the first key, the worst of ${fig[0]} against the period of the looks (median ${fig[5]} periods)" "${fig[7]}" 1.2
+fi
+
 # Sizes: Virel.exe is linked stripped; the minimal program is not, so it is
 # compared stripped as well.
 virel_exe="$build_root/x86/bin/Virel.exe"
