@@ -22,7 +22,7 @@ struct MidiHandle {
     bool started;
     DWORD startTick;
     uint32_t connectedOut;  // input: the output a midiConnect joined it to
-    int32_t sleepsAtOpen;   // SimSleepCount then: another count now makes it stale
+    int32_t sleepsAtOpen;   // SimSleepCount at the open: another count now makes it stale
 };
 
 const int MaxHandles = 256;
@@ -289,7 +289,8 @@ static MMRESULT OpenDevice(bool output, HANDLE* result, UINT id, DWORD_PTR callb
         }
         if (slot != nullptr) {
             NextHandleValue += 4;
-            *slot = {NextHandleValue, output, device.id, callbackType, callback, instance, false, 0, 0, SimSleepCount()};
+            *slot = {NextHandleValue, output, device.id, callbackType, callback, instance, false, 0, 0, 0};
+            slot->sleepsAtOpen = SimSleepCount();
             opened = *slot;
         }
         LeaveCriticalSection(&StateLock);
