@@ -35,8 +35,7 @@ bool SameDeviceLists(const DeviceSnapshot& a, const DeviceSnapshot& b)
     for (int32_t list : {DeviceInputList, DeviceOutputList}) {
         const ListSnapshot& one = a.lists[list];
         const ListSnapshot& other = b.lists[list];
-        if (one.count != other.count || one.length != other.length ||
-            memcmp(one.text, other.text, one.length) != 0)
+        if (one.count != other.count || one.length != other.length || memcmp(one.text, other.text, one.length) != 0)
             return false;
     }
     return true;

@@ -163,8 +163,8 @@ void LoadSettings()
     NamedDevices named = {};
     ReadSettingsText(bytes, size, FindDevice, &named, &content);
     free(bytes);
-    SetChosenDevices(named.hasIn ? named.inName : nullptr, content.inDeviceIndex, named.hasOut ? named.outName : nullptr,
-                     content.outDeviceIndex);
+    SetChosenDevices(named.hasIn ? named.inName : nullptr, content.inDeviceIndex,
+                     named.hasOut ? named.outName : nullptr, content.outDeviceIndex);
     for (int32_t i = 0; i < MessageCount; ++i) {
         WriteMappingEntry(i, content.table[i]);
     }

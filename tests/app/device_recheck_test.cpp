@@ -189,7 +189,8 @@ TEST_F(DeviceRecheckTest, TheBoxOfADeviceChangeComesFromAPostedMessageAfterTheCo
     WindowCapture duringTheHandler;
     CaptureBoxDuring(ProgramBoxCaption, &duringTheHandler, [&] { Notify(); });
     EXPECT_EQ(nullptr, duringTheHandler.window) << "the box held up the notification";
-    EXPECT_EQ(std::vector<std::wstring>{L"(なし)"}, ComboItems(combo)) << "the combo box is not refilled before the box";
+    EXPECT_EQ(std::vector<std::wstring>{L"(なし)"}, ComboItems(combo))
+        << "the combo box is not refilled before the box";
     EXPECT_TRUE(BoxPosted());
     WindowCapture box;
     ShowPosted(&box);

@@ -269,15 +269,15 @@ TEST_F(ShellTest, TheEndOfTheWindowsSessionWritesTheSettingsAsExitDoes)
     StartAndDismissBoxes(&first, folder);
     std::wstring path = JoinPath(folder, L"Virel.dat");
     DWORD_PTR result = 0;
-    ASSERT_TRUE(
-        SendMessageTimeoutW(first.mainWindow, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_NORMAL, StepTimeoutMs, &result));
+    ASSERT_TRUE(SendMessageTimeoutW(first.mainWindow, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_NORMAL,
+                                    StepTimeoutMs, &result));
     EXPECT_EQ(static_cast<DWORD_PTR>(TRUE), result) << "the program holds up the end of the session";
-    ASSERT_TRUE(SendMessageTimeoutW(first.mainWindow, WM_ENDSESSION, FALSE, ENDSESSION_LOGOFF, SMTO_NORMAL, StepTimeoutMs,
-                                    &result));
+    ASSERT_TRUE(SendMessageTimeoutW(first.mainWindow, WM_ENDSESSION, FALSE, ENDSESSION_LOGOFF, SMTO_NORMAL,
+                                    StepTimeoutMs, &result));
     EXPECT_FALSE(FileExists(path)) << "written although the end of the session was called off";
 
-    ASSERT_TRUE(
-        SendMessageTimeoutW(first.mainWindow, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_NORMAL, StepTimeoutMs, &result));
+    ASSERT_TRUE(SendMessageTimeoutW(first.mainWindow, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_NORMAL,
+                                    StepTimeoutMs, &result));
     std::string atSessionEnd;
     ASSERT_TRUE(ReadFileBytes(path, &atSessionEnd)) << "the end of the session wrote no Virel.dat";
     EXPECT_EQ(0u, atSessionEnd.find("\n\n64\n0\n16\n176\n0\n48\n")) << atSessionEnd;
@@ -306,8 +306,8 @@ TEST_F(ShellTest, TheEndOfTheSessionKeepsASettingsFileThatCouldNotBeRead)
     StartAndDismissBoxes(&first, folder, 2);
     CloseHandle(held);
     DWORD_PTR result = 0;
-    ASSERT_TRUE(
-        SendMessageTimeoutW(first.mainWindow, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_NORMAL, StepTimeoutMs, &result));
+    ASSERT_TRUE(SendMessageTimeoutW(first.mainWindow, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_NORMAL,
+                                    StepTimeoutMs, &result));
     EXPECT_EQ(nullptr, FindTopWindow(RunWindowQuery(first, L"#32770", ProgramCaption))) << "a box as the session ends";
     std::string bytes;
     ASSERT_TRUE(ReadFileBytes(path, &bytes));

@@ -19,10 +19,10 @@
 
 namespace {
 
-const UINT DevNodesChanged = 7;         // DBT_DEVNODES_CHANGED
-const UINT ResumeAutomatic = 0x12;      // PBT_APMRESUMEAUTOMATIC
-const DWORD RecheckBoundMs = 1500;      // from a late listing to the first key
-const uint32_t KeyForNote60 = 'C';      // the factory mapping's note 60
+const UINT DevNodesChanged = 7;     // DBT_DEVNODES_CHANGED
+const UINT ResumeAutomatic = 0x12;  // PBT_APMRESUMEAUTOMATIC
+const DWORD RecheckBoundMs = 1500;  // from a late listing to the first key
+const uint32_t KeyForNote60 = 'C';  // the factory mapping's note 60
 
 bool IsShift(const RecordedInput& input)
 {
@@ -78,8 +78,8 @@ protected:
     // closes its settings dialog, so that synthesised keys reach no button.
     void Start(const std::wstring& currentDirectory = std::wstring())
     {
-        ASSERT_TRUE(LaunchVirel(JoinPath(folder, L"Virel.exe"), currentDirectory.empty() ? folder : currentDirectory,
-                                &run));
+        ASSERT_TRUE(
+            LaunchVirel(JoinPath(folder, L"Virel.exe"), currentDirectory.empty() ? folder : currentDirectory, &run));
         ASSERT_TRUE(CloseSettingsDialog(run));
         ASSERT_EQ(nullptr, FindTopWindow(RunWindowQuery(run, L"#32770", ProgramCaption))) << "unexpected message box";
     }
@@ -272,8 +272,8 @@ TEST_F(WindowsDayTest, TheDeviceChangeBoxComesAfterTheHandlerAndOncePerNotificat
     size_t opensBefore = SimCountRecords(SimRecMidiInOpen);
     ASSERT_TRUE(SimUnplug(spare));
     WindowCapture second;
-    std::thread watcher = CaptureWindowAsync(RunWindowQuery(run, L"#32770", ProgramCaption), &second, DismissByClose,
-                                             IDOK, 3000);
+    std::thread watcher =
+        CaptureWindowAsync(RunWindowQuery(run, L"#32770", ProgramCaption), &second, DismissByClose, IDOK, 3000);
     watcher.join();
     EXPECT_EQ(nullptr, second.window) << "a second box for one notification";
     EXPECT_GT(SimCountRecords(SimRecMidiInOpen), opensBefore) << "no look tried the input again\n" << SimLogText();

@@ -14,7 +14,7 @@
 // it a process uses SIM_LAYOUT_NAME "-" its own process id.
 #define SIM_SESSION_VARIABLE L"VIREL_SIM_SESSION"
 
-const uint32_t SimMagic = 0x4D495356;   // "VSIM"
+const uint32_t SimMagic = 0x4D495356;  // "VSIM"
 // Per list: a few more than the program takes (MaxDeviceCount, 256), so that
 // tests at that bound have devices beyond it.
 const uint32_t SimMaxDevices = 260;
@@ -25,7 +25,7 @@ const uint32_t SimLogRecords = 1u << 19;
 const uint32_t SimHeapBytes = 1u << 23;
 const uint32_t SimInlineBytes = 20;
 const uint32_t SimMaxCalls = 64;
-const uint32_t SimMaxHoldings = 64;  // simulator DLLs x processes
+const uint32_t SimMaxHoldings = 64;     // simulator DLLs x processes
 const uint32_t SimMaxLateDevices = 16;  // announced, not yet listed
 
 enum SimBackend : uint32_t { SimWinmm = 0, SimLibrary = 1 };
