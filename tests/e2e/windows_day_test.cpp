@@ -297,7 +297,7 @@ TEST_F(WindowsDayTest, StartedInASystemFolderVirelKeepsItsSettingsBesideTheExe)
 {
     struct Folder {
         const char* name;
-        UINT (*query)(LPWSTR, UINT);
+        UINT(WINAPI* query)(LPWSTR, UINT);
     };
     const Folder folders[] = {{"system folder", GetSystemDirectoryW},
                               {"32-bit system folder", GetSystemWow64DirectoryW},
