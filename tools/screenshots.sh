@@ -22,7 +22,11 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build_root=${VIREL_BUILD_DIR:-$root/build}
 
 bash "$root/tools/setup.sh"
-bash "$root/tools/build.sh" x86
+source "$root/tools/wine_env.sh"
+# The 32-bit tree; on a kernel that runs no 32-bit programs, the 64-bit one.
+arch=x86
+[ "$VIREL_RUNS_32BIT" = 1 ] || arch=x64
+bash "$root/tools/build.sh" $arch
 
 source "$root/tools/wine_env.sh"
 trap virel_wine_stop EXIT
@@ -33,16 +37,16 @@ virel_wine_start
 cp /usr/share/wine/fonts/marlett.ttf "$WINEPREFIX/drive_c/windows/Fonts/"
 
 mkdir -p "$root/docs"
-cd "$build_root/x86/testbin"
-VIREL_SCREENSHOT_DIR="$root/docs" VIREL_EXE="$build_root/x86/bin/Virel.exe" WINEDLLOVERRIDES="winmm=n,b" \
+cd "$build_root/$arch/testbin"
+VIREL_SCREENSHOT_DIR="$root/docs" VIREL_EXE="$build_root/$arch/bin/Virel.exe" WINEDLLOVERRIDES="winmm=n,b" \
     wine test_ui.exe --gtest_also_run_disabled_tests --gtest_filter='DISABLED_Screenshots.*' </dev/null
 mogrify -filter point -resize 200% -strip "$root/docs/tray-menu.png"
-convert "$build_root/x86/res/virel.ico[0]" -filter point -resize 200% "$build_root/x86/res/virel.ico[1]" \
+convert "$build_root/$arch/res/virel.ico[0]" -filter point -resize 200% "$build_root/$arch/res/virel.ico[1]" \
     -background none -gravity center +append -strip "$root/docs/icon.png"
 
 frames=$(mktemp -d)
 trap 'rm -rf "$frames"; virel_wine_stop' EXIT
-WINEDLLOVERRIDES="winmm=n,b" VIREL_EXE="$build_root/x86/bin/Virel.exe" \
+WINEDLLOVERRIDES="winmm=n,b" VIREL_EXE="$build_root/$arch/bin/Virel.exe" \
     wine virel_demo.exe --frames "$frames" "$build_root/demo" </dev/null 2>/dev/null
 bash "$root/tools/demo_gif.sh" "$frames" "$root/docs/demo.gif"
 bash "$root/tools/demo_gif.sh" "$frames" "$root/docs/demo-ja.gif" ja
