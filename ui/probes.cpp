@@ -32,7 +32,7 @@ void RunMessageProbe(HWND settingsDialog)
     // The probe opens the input itself, so the tray tooltip keeps telling
     // the state of the last regular opening and no thru connection is made.
     int32_t device = static_cast<int32_t>(SendMessageW(InDeviceCombo, CB_GETCURSEL, 0, 0));
-    if (!OpenProbeInput(device)) {
+    if (!TryProbeInput(device)) {
         ShowDeviceError(settingsDialog);
         return;
     }
