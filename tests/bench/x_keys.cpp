@@ -36,6 +36,8 @@ static std::string KeysymOf(BYTE virtualKey)
         return "Return";
     case VK_ESCAPE:
         return "Escape";
+    case VK_DOWN:
+        return "Down";
     }
     return "";
 }
@@ -65,6 +67,12 @@ bool HoldKeyAtServer(HWND window, BYTE virtualKey)
 {
     std::string keysym = KeysymOf(virtualKey);
     return !keysym.empty() && RunHelper(window, "down " + keysym);
+}
+
+bool RepeatKeyAtServer(HWND window, BYTE virtualKey)
+{
+    std::string keysym = KeysymOf(virtualKey);
+    return !keysym.empty() && RunHelper(window, "repeat " + keysym);
 }
 
 bool ReleaseKeysAtServer(HWND window)
