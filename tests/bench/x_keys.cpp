@@ -60,7 +60,8 @@ static bool RunHelper(HWND window, const std::string& arguments)
     static const std::string script = UnixPathOf(JoinPath(ThisExeFolder(), L"x_keys.py"));
     std::string over, status;
     return !script.empty() && OverArgument(window, &over) &&
-           RunUnixCommand("/usr/bin/python3 '" + script + "' " + over + arguments + " && echo ok", &status) && status == "ok\n";
+           RunUnixCommand("/usr/bin/python3 '" + script + "' " + over + arguments + " && echo ok", &status) &&
+           status == "ok\n";
 }
 
 bool HoldKeyAtServer(HWND window, BYTE virtualKey)

@@ -408,7 +408,9 @@ const HeldKeyCase HeldKeys[] = {
     {'C', "C", true}, {'K', "K", true}, {'O', "O", true}, {VK_DOWN, "Down", true}, {VK_MENU, "Alt", false},
 };
 INSTANTIATE_TEST_SUITE_P(Keys, KeyHeldPastThePopup, ::testing::ValuesIn(HeldKeys),
-                         [](const ::testing::TestParamInfo<HeldKeyCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<HeldKeyCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // Alt+K held down starts the probe, and both keys were down before it: the
 // probe finds nothing, and K, repeating with Alt after both popups, starts
