@@ -81,7 +81,8 @@ TEST_P(SampleSettingsTest, ThePedalGivesItsKeyAndNothingElseDoesAnything)
     std::vector<SimDeviceId> winmmIn = SimSetInputs(SimWinmm, {"Pedal Box", "Keys"});
     std::vector<SimDeviceId> winmmOut = SimSetOutputs(SimWinmm, {"Synth"});
     std::vector<SimDeviceId> in = library ? SimSetInputs(SimLibrary, {"Port Pedal Box", "Port Keys"}) : winmmIn;
-    std::vector<SimDeviceId> libraryOut = library ? SimSetOutputs(SimLibrary, {"Port Synth"}) : std::vector<SimDeviceId>{};
+    std::vector<SimDeviceId> libraryOut =
+        library ? SimSetOutputs(SimLibrary, {"Port Synth"}) : std::vector<SimDeviceId>{};
     Prepare(library);
     std::string settings;
     ASSERT_TRUE(ReadFileBytes(ThisExeFolder() + L"\\samples\\" + sample.file, &settings))
