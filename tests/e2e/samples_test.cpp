@@ -56,22 +56,7 @@ void PrintTo(const SampleCase& c, std::ostream* out)
 
 }  // namespace
 
-class SampleSettingsTest : public RunFolderTest, public testing::WithParamInterface<SampleCase> {
-protected:
-    // The key events that `messages` from `input` give, once all of them have
-    // been taken (`expected` events awaited first).
-    std::vector<RecordedInput> KeysFrom(SimDeviceId input, const std::vector<SimBytes>& messages, size_t expected)
-    {
-        ClearRecordedInput();
-        for (const SimBytes& message : messages)
-            EXPECT_TRUE(SimSendMidi(input, message.data(), message.size()));
-        EXPECT_TRUE(SimWaitDelivered(StepTimeoutMs));
-        if (expected > 0)
-            WaitForRecordedInput(expected, StepTimeoutMs);
-        EXPECT_TRUE(SyncRecordedInput(StepTimeoutMs));
-        return RecordedInputs();
-    }
-};
+class SampleSettingsTest : public RunFolderTest, public testing::WithParamInterface<SampleCase> {};
 
 TEST_P(SampleSettingsTest, ThePedalGivesItsKeyAndNothingElseDoesAnything)
 {
@@ -97,7 +82,7 @@ TEST_P(SampleSettingsTest, ThePedalGivesItsKeyAndNothingElseDoesAnything)
         // Down and up on channel 1, then on channel 16.
         for (uint8_t status : {uint8_t(0xB0), uint8_t(0xBF)}) {
             std::vector<RecordedInput> events =
-                KeysFrom(in[0], {{status, pedal.controller, 127}, {status, pedal.controller, 0}}, 2);
+                InputFromMidi(in[0], {{status, pedal.controller, 127}, {status, pedal.controller, 0}}, 2);
             ASSERT_EQ(2u, events.size()) << "controller " << int(pedal.controller) << "\n"
                                          << DescribeRecordedInputs(events);
             for (size_t i = 0; i < 2; i++) {
@@ -109,7 +94,7 @@ TEST_P(SampleSettingsTest, ThePedalGivesItsKeyAndNothingElseDoesAnything)
         }
         // The second device is not open: its pedal does nothing.
         std::vector<RecordedInput> second =
-            KeysFrom(in[1], {{0xB0, pedal.controller, 127}, {0xB0, pedal.controller, 0}}, 0);
+            InputFromMidi(in[1], {{0xB0, pedal.controller, 127}, {0xB0, pedal.controller, 0}}, 0);
         EXPECT_TRUE(second.empty()) << DescribeRecordedInputs(second);
     }
 
@@ -129,7 +114,7 @@ TEST_P(SampleSettingsTest, ThePedalGivesItsKeyAndNothingElseDoesAnything)
             others.push_back({0xB0, controller, 0});
         }
     }
-    std::vector<RecordedInput> nothing = KeysFrom(in[0], others, 0);
+    std::vector<RecordedInput> nothing = InputFromMidi(in[0], others, 0);
     EXPECT_TRUE(nothing.empty()) << DescribeRecordedInputs(nothing);
 
     // No MIDI OUT device: not a byte of all that went through.
