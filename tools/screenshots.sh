@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Regenerates the screenshots in docs/: the settings dialog for controllers and
 # for notes, the key change dialog, both probe popups, the MIDI IN error box,
-# the tray icon with its menu and with its tooltip (a device open, a device
-# held by another program), as Virel shows them under Wine (Japanese locale, Noto CJK) on
-# a virtual display. It runs the test that is left out of the regular run
-# (DISABLED_Screenshots in test_ui.exe), which cuts each picture out of the
-# screen with ImageMagick's import. The tray pictures hold only what Windows
-# draws alike (the menu, the tooltips), not Wine's tray strip. Wine draws the
+# the tray icon with its menu and with its tooltip (a device open), as Virel
+# shows them under Wine (Japanese locale, Noto CJK) on a virtual display. It
+# runs the test that is left out of the regular run (DISABLED_Screenshots in
+# test_ui.exe), which cuts each picture out of the screen with ImageMagick's
+# import. The tray pictures hold only what Windows draws alike (the menu, the
+# tooltip), not Wine's tray strip. Wine draws the
 # tray menu too narrow for its first item; that test takes the picture from
 # the same menu with blank room after the item's text, so that the menu shows
 # whole; here it is enlarged to twice its size, pixel for pixel, to be legible.

@@ -73,14 +73,7 @@ protected:
     // The key events that `messages` on `input` give, once all have arrived.
     std::vector<RecordedInput> KeysFrom(SimDeviceId input, const std::vector<SimBytes>& messages, size_t expected)
     {
-        ClearRecordedInput();
-        for (const SimBytes& message : messages)
-            EXPECT_TRUE(SimSendMidi(input, message.data(), message.size()));
-        EXPECT_TRUE(SimWaitDelivered(StepTimeoutMs));
-        if (expected > 0)
-            WaitForRecordedInput(expected, StepTimeoutMs);
-        SyncRecordedInput(StepTimeoutMs);
-        return RecordedInputs();
+        return InputFromMidi(input, messages, expected);
     }
     void ExpectNote60PressAndRelease(SimDeviceId input)
     {

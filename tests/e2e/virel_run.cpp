@@ -68,6 +68,18 @@ void EndRun(VirelRun* run)
     run->mainWindow = nullptr;
 }
 
+std::vector<RecordedInput> InputFromMidi(SimDeviceId input, const std::vector<SimBytes>& messages, size_t expected)
+{
+    ClearRecordedInput();
+    for (const SimBytes& message : messages)
+        EXPECT_TRUE(SimSendMidi(input, message.data(), message.size()));
+    EXPECT_TRUE(SimWaitDelivered(StepTimeoutMs));
+    if (expected > 0)
+        WaitForRecordedInput(expected, StepTimeoutMs);
+    EXPECT_TRUE(SyncRecordedInput(StepTimeoutMs));
+    return RecordedInputs();
+}
+
 void RunFolderTest::SetUp()
 {
     ASSERT_TRUE(SimStartSession());

@@ -8,8 +8,11 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
+#include "tests/bench/input_hook.h"
 #include "tests/bench/remote_controls.h"
+#include "tests/bench/sim_control.h"
 #include "tests/bench/virel_process.h"
 #include "tests/bench/window_watch.h"
 
@@ -43,6 +46,10 @@ bool CloseSettingsDialog(const VirelRun& run, DWORD timeoutMs = StepTimeoutMs);
 bool WaitForRunExit(const VirelRun& run, DWORD* exitCode, DWORD timeoutMs = StepTimeoutMs);
 // Ends the process if it still runs and forgets it (the folder stays).
 void EndRun(VirelRun* run);
+// The key and mouse events that `messages` sent from `input` give, once the
+// program has taken them all and (when `expected` is not 0) that many events
+// have arrived.
+std::vector<RecordedInput> InputFromMidi(SimDeviceId input, const std::vector<SimBytes>& messages, size_t expected);
 
 // The frame of the tests that run Virel.exe from a folder of the simulators
 // (SimPrepareRunFolder): a fresh simulator session and input hook, and the
