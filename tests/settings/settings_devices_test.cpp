@@ -30,8 +30,7 @@ protected:
         if (GetParam() == SimLibrary) {
             ASSERT_TRUE(SimBindWinRtMidi());
         }
-        EnterSettingsFolder(&folder, L"virel-devices");
-        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_TRUE(EnterTempFolder(&folder, L"virel-devices"));
         ClearMappingTables();
         // No choice by name yet: the indexes alone stand for the devices.
         SetCommittedDevices(9, 9);
@@ -39,7 +38,7 @@ protected:
 
     void TearDown() override
     {
-        LeaveSettingsFolder(&folder);
+        LeaveTempFolder(&folder);
         SimUnbindWinRtMidi();
         SimClearFailures();
         ClearMappingTables();
@@ -64,7 +63,7 @@ protected:
 
     std::vector<SimDeviceId> in;
     std::vector<SimDeviceId> out;
-    SettingsFolder folder;
+    CurrentTempFolder folder;
 };
 
 // A name of the file names the device listed under it now; of two of one

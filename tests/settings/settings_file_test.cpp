@@ -55,8 +55,7 @@ protected:
     {
         // No MIDI device on either back end: both names are empty.
         ASSERT_TRUE(SimStartSession());
-        EnterSettingsFolder(&folder, L"virel-settings");
-        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_TRUE(EnterTempFolder(&folder, L"virel-settings"));
         ClearMappingTables();
         SetCommittedDevices(7, 7);
         SelectedMessage = 3;
@@ -64,7 +63,7 @@ protected:
 
     void TearDown() override
     {
-        LeaveSettingsFolder(&folder);
+        LeaveTempFolder(&folder);
         ClearMappingTables();
     }
 
@@ -86,7 +85,7 @@ protected:
         ExpectTable(expected);
     }
 
-    SettingsFolder folder;
+    CurrentTempFolder folder;
 };
 
 TEST_F(SettingsFile, NoFileGivesDefaultsAndFactoryMapping)
