@@ -13,6 +13,7 @@
 #include "app/device_change.h"
 #include "app/font_height.h"
 #include "app/messages.h"
+#include "app/program_title.h"
 #include "app/startup.h"
 #include "mapping/input_synthesis.h"
 #include "mapping/message_table.h"
@@ -34,8 +35,6 @@ static_assert(sizeof(NOTIFYICONDATAW) == 976);
 #else
 static_assert(sizeof(NOTIFYICONDATAW) == 956);
 #endif
-
-static const wchar_t* const ProgramTitle = L"Virel v2.2";
 
 // The message the shell broadcasts when the notification area is created
 // anew (Explorer restarted after a crash or an update): every icon is gone by

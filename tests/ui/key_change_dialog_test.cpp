@@ -39,7 +39,7 @@ bool WithKeyChangeDialog(int32_t selected, const std::function<void(HWND setting
 TEST_F(KeyChangeDialog, OpensOnTheFactoryEntryOfController64)
 {
     ASSERT_TRUE(WithKeyChangeDialog(64, [](HWND settings, HWND dialog) {
-        EXPECT_EQ(TextOf(dialog), L"キーの変更");
+        EXPECT_EQ(TextOf(dialog), KeyChangeCaption);
         EXPECT_EQ(GetWindow(dialog, GW_OWNER), settings);
         RECT window = {}, desktop = {};
         GetWindowRect(dialog, &window);

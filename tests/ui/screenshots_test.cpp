@@ -166,7 +166,7 @@ TEST(DISABLED_Screenshots, Take)
 
     // The MIDI IN error box, as start-up and OK show it.
     std::thread errorShot([] {
-        HWND box = WaitForDialog(L"Virel v2.2");
+        HWND box = WaitForDialog(ProgramCaption);
         ASSERT_NE(box, nullptr);
         EXPECT_TRUE(ShootWindow(box, "error-box"));
         PostClose(box);

@@ -102,7 +102,7 @@ void ExpectControls(HWND dialog, const std::vector<ControlLayout>& layouts)
 TEST_F(SettingsDialog, BuildsEveryControlInTabOrder)
 {
     ASSERT_TRUE(RunSettingsDialog([&](HWND dialog) {
-        EXPECT_EQ(TextOf(dialog), L"Virel の設定");
+        EXPECT_EQ(TextOf(dialog), SettingsCaption);
         RECT window = {}, desktop = {};
         GetWindowRect(dialog, &window);
         GetWindowRect(GetDesktopWindow(), &desktop);
@@ -293,7 +293,7 @@ TEST_F(SettingsDialog, SelectionsOutsideTheListsTouchNoTable)
                 PostClose(box);
                 ASSERT_TRUE(WaitGone(box));
             } else {
-                HWND keyChange = WaitForDialog(L"キーの変更", dialog);
+                HWND keyChange = WaitForDialog(KeyChangeCaption, dialog);
                 ASSERT_NE(keyChange, nullptr);
                 messageShown = TextOf(ChildrenOf(keyChange)[1]);
                 keyShown = ComboSelection(KeyComboOf(keyChange));
@@ -461,19 +461,6 @@ TEST_F(SettingsDialog, ShowsTheEffectiveEntryAndEmptyCellsForBadEntries)
     }));
 }
 
-enum Ending { EndByOk, EndByCancel, EndByCloseBox };
-
-void EndDialogBy(HWND dialog, Ending ending)
-{
-    if (ending == EndByOk) {
-        PostCommand(dialog, 1200);
-    } else if (ending == EndByCancel) {
-        PostCommand(dialog, 1300);
-    } else {
-        PressCloseBox(dialog);
-    }
-}
-
 TEST_F(SettingsDialog, OkCommitsTheEditsWhileCancelAndTheCloseBoxDiscardThem)
 {
     for (Ending ending : {EndByOk, EndByCancel, EndByCloseBox}) {
@@ -540,7 +527,7 @@ TEST_F(SettingsDialog, DoubleClickOpensTheKeyChangeForTheMarkedRow)
     std::wstring message;
     ASSERT_TRUE(RunSettingsDialog([&](HWND dialog) {
         PostDoubleClickOnList(dialog);
-        HWND keyChange = WaitForDialog(L"キーの変更", dialog);
+        HWND keyChange = WaitForDialog(KeyChangeCaption, dialog);
         ASSERT_NE(keyChange, nullptr);
         EXPECT_EQ(SettingsWindow, keyChange);
         EXPECT_EQ(DialogKind, 0);

@@ -13,6 +13,7 @@
 #include "mapping/message_table.h"
 #include "midi/midi_ports.h"
 #include "tests/bench/program_in_process.h"
+#include "tests/bench/program_texts.h"
 #include "tests/bench/sim_control.h"
 #include "tests/bench/window_watch.h"
 #include "ui/probes.h"
@@ -120,7 +121,7 @@ bool RunSettingsDialog(const std::function<void(HWND dialog)>& driver)
     std::atomic<bool> done{false};
     std::atomic<bool> appeared{false};
     std::thread worker([&] {
-        HWND dialog = WaitForDialog(L"Virel の設定");
+        HWND dialog = WaitForDialog(SettingsCaption);
         if (dialog != nullptr) {
             appeared = true;
             driver(dialog);
@@ -135,12 +136,7 @@ bool RunSettingsDialog(const std::function<void(HWND dialog)>& driver)
 
 HWND WaitForDialog(const wchar_t* caption, HWND owner)
 {
-    WindowQuery query;
-    query.className = L"#32770";
-    query.caption = caption;
-    query.processId = GetCurrentProcessId();
-    query.owner = owner;
-    return WaitForTopWindow(query);
+    return WaitForTopWindow(ThisProcessDialog(caption, owner));
 }
 
 HWND WaitForPopup(HWND owner)
@@ -150,12 +146,7 @@ HWND WaitForPopup(HWND owner)
 
 HWND FindPopup(HWND owner)
 {
-    WindowQuery query;
-    query.className = L"#32770";
-    query.caption = L"";
-    query.processId = GetCurrentProcessId();
-    query.owner = owner;
-    return FindTopWindow(query);
+    return FindTopWindow(ThisProcessDialog(L"", owner));
 }
 
 bool WaitGone(HWND window)
@@ -311,6 +302,17 @@ void PressCloseBox(HWND dialog)
     PostMessageW(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
 }
 
+void EndDialogBy(HWND dialog, Ending ending)
+{
+    if (ending == EndByOk) {
+        PostCommand(dialog, 1200);
+    } else if (ending == EndByCancel) {
+        PostCommand(dialog, 1300);
+    } else {
+        PressCloseBox(dialog);
+    }
+}
+
 std::wstring TextOf(HWND window)
 {
     return ReadWindowText(window);
@@ -440,7 +442,7 @@ bool WaitUntil(const std::function<bool()>& condition)
 HWND OpenKeyChangeDialog(HWND settingsDialog)
 {
     PostCommand(settingsDialog, 1100);
-    return WaitForDialog(L"キーの変更", settingsDialog);
+    return WaitForDialog(KeyChangeCaption, settingsDialog);
 }
 
 HWND KeyComboOf(HWND keyChangeDialog)

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/bench/program_texts.h"
 #include "tests/bench/remote_controls.h"
 
 // Starts the program once; later calls return the same main window.
@@ -81,6 +82,9 @@ void PressKey(BYTE virtualKey);
 void HoldKey(BYTE virtualKey);
 void ReleaseKey(BYTE virtualKey);
 void PressCloseBox(HWND dialog);
+// The three ways the settings dialog ends: OK (1200), Cancel (1300), the close box.
+enum Ending { EndByOk, EndByCancel, EndByCloseBox };
+void EndDialogBy(HWND dialog, Ending ending);
 
 // What the dialogs show (and, from tests/bench/remote_controls.h,
 // ComboItems, ComboSelection and ListSelectionMark).

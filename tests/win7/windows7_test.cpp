@@ -18,6 +18,7 @@
 #include "tests/bench/remote_controls.h"
 #include "tests/bench/sim_control.h"
 #include "tests/bench/virel_process.h"
+#include "tests/bench/virel_run.h"
 #include "tests/bench/window_watch.h"
 
 namespace {
@@ -64,15 +65,11 @@ void RunCopy(const wchar_t* exeName, Sighting* sighting)
         ASSERT_TRUE(MoveFileW(JoinPath(folder, L"Virel.exe").c_str(), exe.c_str()));
     }
     VirelProcess process;
-    ASSERT_TRUE(StartProcessIn(exe, folder, &process));
-    ASSERT_NE(WaitForVirelMainWindow(process.processId, StartTimeoutMs), nullptr);
+    HWND mainWindow = nullptr;
+    ASSERT_TRUE(LaunchVirelProcess(exe, folder, StartTimeoutMs, &process, &mainWindow));
 
-    WindowQuery settings;
-    settings.className = L"#32770";
-    settings.caption = L"Virel の設定";
-    settings.processId = process.processId;
-    WindowQuery errorBox = settings;
-    errorBox.caption = L"Virel v2.2";
+    WindowQuery settings = DialogQuery(process.processId, SettingsCaption);
+    WindowQuery errorBox = DialogQuery(process.processId, ProgramCaption);
     // Without a MIDI IN device the error box comes first; the dialog follows it.
     HWND dialog = nullptr;
     DWORD start = GetTickCount();
