@@ -170,6 +170,22 @@ protected:
         EXPECT_TRUE(WaitForWindowGone(error, StepTimeoutMs));
         return WaitForTopWindow(RunWindowQuery(run, L"#32770", SettingsCaption), StepTimeoutMs);
     }
+    // The devices listed, a settings file and a start: the settings dialog
+    // that opens at it, with the devices' ids.
+    struct Started {
+        std::vector<SimDeviceId> in, out;
+        HWND dialog;
+    };
+    Started StartWith(const std::vector<std::string>& inputs, const std::vector<std::string>& outputs,
+                      const std::string& settings)
+    {
+        Started started = {SetInputs(inputs), SetOutputs(outputs), nullptr};
+        Prepare(Library());
+        WriteSettings(settings);
+        started.dialog = Launch();
+        EXPECT_NE(nullptr, started.dialog);
+        return started;
+    }
     void ExpectSaved(const std::string& input, const std::string& output)
     {
         std::string bytes;
