@@ -339,6 +339,31 @@ RECT ClientRectOf(HWND control, HWND dialog)
     return rect;
 }
 
+void ExpectControls(HWND dialog, std::span<const ControlLayout> layouts, DWORD ignoredStyle)
+{
+    std::vector<HWND> children = ChildrenOf(dialog);
+    ASSERT_EQ(children.size(), layouts.size());
+    for (size_t i = 0; i < layouts.size(); ++i) {
+        const ControlLayout& layout = layouts[i];
+        HWND child = children[i];
+        SCOPED_TRACE(testing::Message() << "control " << i + 1);
+        EXPECT_EQ(ClassOf(child), layout.className);
+        if (layout.text != nullptr) {
+            EXPECT_EQ(TextOf(child), layout.text);
+        }
+        EXPECT_EQ(static_cast<DWORD>(GetWindowLongW(child, GWL_STYLE)) & ~ignoredStyle, layout.style);
+        EXPECT_EQ(GetDlgCtrlID(child), layout.id);
+        EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageW(child, WM_GETFONT, 0, 0)), NormalFont);
+        RECT rect = ClientRectOf(child, dialog);
+        EXPECT_EQ(rect.left, layout.x);
+        EXPECT_EQ(rect.top, layout.y);
+        EXPECT_EQ(rect.right - rect.left, layout.width);
+        if (layout.className != std::wstring(L"ComboBoxEx32")) {
+            EXPECT_EQ(rect.bottom - rect.top, layout.height);
+        }
+    }
+}
+
 std::wstring ListCell(HWND list, int row, int column)
 {
     wchar_t text[128] = {};

@@ -14,11 +14,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "tests/bench/program_texts.h"
 #include "tests/bench/remote_controls.h"
+#include "tests/fixed_numbers.h"
 
 // Starts the program once; later calls return the same main window.
 HWND StartProgramOnce();
@@ -100,6 +102,10 @@ int ListSelectedRow(HWND list);
 int ListFocusedRow(HWND list);
 int ListVisibleRows(HWND list);
 std::wstring ComboSelectedText(HWND comboEx);
+// The dialog's children are exactly these, in this order, in NormalFont. The
+// style bits in ignoredStyle are left out of the comparison; a combo box's
+// height is not compared.
+void ExpectControls(HWND dialog, std::span<const ControlLayout> layouts, DWORD ignoredStyle);
 HWND FocusedWindow();
 
 struct Tool {
