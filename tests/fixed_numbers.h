@@ -12,7 +12,7 @@
 
 // ---- resources ----
 
-const WORD LanguageJapanese = MAKELANGID(LANG_JAPANESE, SUBLANG_DEFAULT);      // 1041
+const WORD LanguageJapanese = MAKELANGID(LANG_JAPANESE, SUBLANG_DEFAULT);     // 1041
 const WORD LanguageEnglishUs = MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US);  // 1033
 
 // What a dialog template holds: its extended style and style, its size in
