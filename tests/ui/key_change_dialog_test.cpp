@@ -41,13 +41,7 @@ TEST_F(KeyChangeDialog, OpensOnTheFactoryEntryOfController64)
     ASSERT_TRUE(WithKeyChangeDialog(64, [](HWND settings, HWND dialog) {
         EXPECT_EQ(TextOf(dialog), KeyChangeCaption);
         EXPECT_EQ(GetWindow(dialog, GW_OWNER), settings);
-        RECT window = {}, desktop = {};
-        GetWindowRect(dialog, &window);
-        GetWindowRect(GetDesktopWindow(), &desktop);
-        EXPECT_EQ(window.right - window.left, KeyChangeDialogSize.width);
-        EXPECT_EQ(window.bottom - window.top, KeyChangeDialogSize.height);
-        EXPECT_EQ(window.left, (desktop.right - KeyChangeDialogSize.width) / 2);
-        EXPECT_EQ(window.top, (desktop.bottom - KeyChangeDialogSize.height) / 2);
+        ExpectCentredOnTheDesktop(dialog, KeyChangeDialogSize);
 
         ExpectControls(dialog, KeyChangeDialogControls, 0);
         std::vector<HWND> children = ChildrenOf(dialog);
@@ -98,17 +92,7 @@ TEST_F(KeyChangeDialog, MnemonicsMoveTheFocusAndPressTheButtons)
     ASSERT_TRUE(WithKeyChangeDialog(64, [](HWND, HWND dialog) {
         HWND keys = KeyComboOf(dialog);
         HWND polarities = PolarityComboOf(dialog);
-        struct Mnemonic {
-            BYTE key;
-            HWND target;
-        } mnemonics[] = {{'S', polarities}, {'A', keys}};
-        for (const Mnemonic& mnemonic : mnemonics) {
-            ASSERT_TRUE(PressChord(VK_MENU, mnemonic.key)) << mnemonic.key;
-            EXPECT_TRUE(WaitUntil([&] {
-                HWND focus = FocusedWindow();
-                return focus == mnemonic.target || IsChild(mnemonic.target, focus);
-            })) << mnemonic.key;
-        }
+        ASSERT_TRUE(MnemonicsMoveTheFocus({{'S', polarities}, {'A', keys}}));
         ASSERT_TRUE(PressChord(VK_MENU, 'C'));
     }));
     EXPECT_EQ(PendingTable[64].key, NoPendingEdit);

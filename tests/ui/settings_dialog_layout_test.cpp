@@ -24,13 +24,7 @@ TEST_F(SettingsDialog, BuildsEveryControlInTabOrder)
 {
     ASSERT_TRUE(RunSettingsDialog([&](HWND dialog) {
         EXPECT_EQ(TextOf(dialog), SettingsCaption);
-        RECT window = {}, desktop = {};
-        GetWindowRect(dialog, &window);
-        GetWindowRect(GetDesktopWindow(), &desktop);
-        EXPECT_EQ(window.right - window.left, SettingsDialogSize.width);
-        EXPECT_EQ(window.bottom - window.top, SettingsDialogSize.height);
-        EXPECT_EQ(window.left, (desktop.right - SettingsDialogSize.width) / 2);
-        EXPECT_EQ(window.top, (desktop.bottom - SettingsDialogSize.height) / 2);
+        ExpectCentredOnTheDesktop(dialog, SettingsDialogSize);
         EXPECT_EQ(reinterpret_cast<HICON>(SendMessageW(dialog, WM_GETICON, ICON_SMALL, 0)), AppIcon);
 
         // The test executable reports Windows 8 or later (6.2 without a manifest).
@@ -109,20 +103,9 @@ TEST_F(SettingsDialog, TabAndMnemonicsFollowTheControlOrder)
             PressKey(VK_TAB);
             EXPECT_TRUE(WaitUntil([&] { return FocusedWindow() == next; })) << TextOf(next);
         }
-        struct Mnemonic {
-            BYTE key;
-            HWND target;
-        } mnemonics[] = {{'T', MessageTypeCombo}, {'D', InDeviceCombo}, {'O', OutDeviceCombo}};
         // The order matters: "&OK" shares O with the MIDI OUT label, and the
         // dialog manager takes the first control after the focus that has it.
-        for (const Mnemonic& mnemonic : mnemonics) {
-            ASSERT_TRUE(PressChord(VK_MENU, mnemonic.key)) << mnemonic.key;
-            // The ComboBoxEx control or the combo box inside it.
-            EXPECT_TRUE(WaitUntil([&] {
-                HWND focus = FocusedWindow();
-                return focus == mnemonic.target || IsChild(mnemonic.target, focus);
-            })) << mnemonic.key;
-        }
+        ASSERT_TRUE(MnemonicsMoveTheFocus({{'T', MessageTypeCombo}, {'D', InDeviceCombo}, {'O', OutDeviceCombo}}));
         // A button's mnemonic presses it: Alt+C is Cancel.
         ASSERT_TRUE(PressChord(VK_MENU, 'C'));
         EXPECT_TRUE(WaitGone(dialog));

@@ -12,6 +12,7 @@
 #include "mapping/input_synthesis.h"
 #include "mapping/message_table.h"
 #include "midi/midi_ports.h"
+#include "tests/bench/input_state.h"
 #include "tests/bench/program_in_process.h"
 #include "tests/bench/program_texts.h"
 #include "tests/bench/sim_control.h"
@@ -364,6 +365,17 @@ void ExpectControls(HWND dialog, std::span<const ControlLayout> layouts, DWORD i
     }
 }
 
+void ExpectCentredOnTheDesktop(HWND window, WindowSize size)
+{
+    RECT rect = {}, desktop = {};
+    GetWindowRect(window, &rect);
+    GetWindowRect(GetDesktopWindow(), &desktop);
+    EXPECT_EQ(rect.right - rect.left, size.width);
+    EXPECT_EQ(rect.bottom - rect.top, size.height);
+    EXPECT_EQ(rect.left, (desktop.right - size.width) / 2);
+    EXPECT_EQ(rect.top, (desktop.bottom - size.height) / 2);
+}
+
 std::wstring ListCell(HWND list, int row, int column)
 {
     wchar_t text[128] = {};
@@ -480,4 +492,19 @@ HWND PolarityComboOf(HWND keyChangeDialog)
 {
     std::vector<HWND> children = ChildrenOf(keyChangeDialog);
     return children.size() > 5 ? children[5] : nullptr;
+}
+
+bool MnemonicsMoveTheFocus(std::initializer_list<Mnemonic> mnemonics)
+{
+    for (const Mnemonic& mnemonic : mnemonics) {
+        if (!PressChord(VK_MENU, mnemonic.key)) {
+            ADD_FAILURE() << "Alt+" << mnemonic.key << " did not arrive whole";
+            return false;
+        }
+        EXPECT_TRUE(WaitUntil([&] {
+            HWND focus = FocusedWindow();
+            return focus == mnemonic.target || IsChild(mnemonic.target, focus);
+        })) << mnemonic.key;
+    }
+    return true;
 }

@@ -106,6 +106,8 @@ std::wstring ComboSelectedText(HWND comboEx);
 // style bits in ignoredStyle are left out of the comparison; a combo box's
 // height is not compared.
 void ExpectControls(HWND dialog, std::span<const ControlLayout> layouts, DWORD ignoredStyle);
+// The window is of this size and centred on the desktop.
+void ExpectCentredOnTheDesktop(HWND window, WindowSize size);
 HWND FocusedWindow();
 
 struct Tool {
@@ -122,6 +124,16 @@ std::vector<Tool> ToolsOf(HWND tooltip);
 // Waits, with a bound, until condition() holds; for state that the program
 // thread changes in its own time (a selection moved by a key press).
 bool WaitUntil(const std::function<bool()>& condition);
+
+// A label's mnemonic and the control it moves the focus to.
+struct Mnemonic {
+    BYTE key;
+    HWND target;
+};
+// Presses Alt with each key in turn (PressChord) and expects the focus on
+// its target (the ComboBoxEx control or the combo box inside it). False,
+// and a failure, when a chord did not arrive whole.
+bool MnemonicsMoveTheFocus(std::initializer_list<Mnemonic> mnemonics);
 // Opens the key change dialog from the settings dialog (its button) and waits for it.
 HWND OpenKeyChangeDialog(HWND settingsDialog);
 // The two combo boxes of an open key change dialog, by their place in it.
