@@ -13,6 +13,7 @@
 #include "app/device_recheck.h"
 #include "app/font_height.h"
 #include "app/messages.h"
+#include "app/program_title.h"
 #include "app/startup.h"
 #include "app/tray_icon.h"
 #include "mapping/input_synthesis.h"
@@ -35,8 +36,6 @@ static_assert(sizeof(NOTIFYICONDATAW) == 976);
 #else
 static_assert(sizeof(NOTIFYICONDATAW) == 956);
 #endif
-
-static const wchar_t* const ProgramTitle = L"Virel v2.2";
 
 // The message the shell broadcasts when the notification area is created
 // anew (Explorer restarted after a crash or an update): every icon is gone by

@@ -8,6 +8,7 @@
 #include "app/device_recheck.h"
 #include "app/main_window.h"
 #include "app/messages.h"
+#include "app/program_title.h"
 #include "mapping/input_synthesis.h"
 #include "mapping/message_table.h"
 #include "midi/device_choice.h"
@@ -24,8 +25,6 @@ HICON SmallIcon = nullptr;
 HMENU TrayMenu = nullptr;
 
 static HANDLE Guard = nullptr;
-
-static const wchar_t* const ProgramTitle = L"Virel v2.2";
 
 void ShowDeviceError(HWND owner)
 {

@@ -1,15 +1,15 @@
-// The user's choice of MIDI IN and MIDI OUT device, and the committed device
-// indexes with the operations that change them together with the ports.
-// Start-up, the settings file, the settings dialog and device changes all
-// come through here, so that the choice, the indexes and the ports have one
-// writer and stay in line with each other.
+// The user's choice of MIDI IN and MIDI OUT device, the committed device
+// indexes, and every event that changes the ports with them: start-up, a
+// pick in the settings dialog, OK, Cancel and device changes. Each event
+// gathers what is known now and asks one rule (midi/device_rule.h) which
+// device to hold; this file opens what the answer names, so that the
+// choice, the indexes and the ports have one writer.
 //
-// The choice is held by name: a position in a device list moves whenever a
-// device comes or goes. The committed index is where the chosen device is
-// listed now, or, while it is missing or cannot be opened, the stand-in the
-// program runs on meanwhile (device 0). Only the user's pick confirmed with
-// OK, or the settings file, changes the choice; the program's own fallbacks
-// change the index alone, and Exit saves the choice.
+// The choice is held by name and unit: a position in a device list moves
+// whenever a device comes or goes. The committed index is where the chosen
+// device is listed now, or, while it is missing or cannot be opened, the
+// stand-in held meanwhile. Only the user's pick confirmed with OK, or the
+// settings file, changes the choice; Exit saves it.
 #pragma once
 
 #include <cstdint>
@@ -19,25 +19,11 @@
 extern int32_t InDeviceIndex;   // committed MIDI IN device
 extern int32_t OutDeviceIndex;  // committed MIDI OUT device, -1 none
 
-enum DeviceChoiceKind : int32_t {
-    ChoiceUnnamed = 0,  // no name known: the device the committed index names
-    ChoiceNamed = 1,    // the device of that name
-    ChoiceNone = 2,     // MIDI OUT only: no thru
-};
-
-struct DeviceChoice {
-    int32_t kind;
-    char name[DeviceNameBytes];  // 8-bit, as the device lists give it
-    // Which of several devices of the same name: the one the user picked, or
-    // the settings file's first match, as long as it bears the name.
-    int32_t position;
-};
-
 extern DeviceChoice InputChoice;
 extern DeviceChoice OutputChoice;
 
 // The defaults without a settings file, before any port is open: devices
-// by index, not yet by name (-1 for the output is none).
+// by position, not yet by name (-1 for the output is none).
 void SetCommittedDevices(int32_t inIndex, int32_t outIndex);
 
 // The settings file's choice: each name (null when the file names none) with
@@ -45,52 +31,56 @@ void SetCommittedDevices(int32_t inIndex, int32_t outIndex);
 // output is none.
 void SetChosenDevices(const char* inName, int32_t inIndex, const char* outName, int32_t outIndex);
 
-// Start-up: opens the committed input, then the committed output. A failed
-// input leaves no input held and device 0 committed; a failed output leaves
-// no output held and none committed. Neither changes a choice by name.
-// Returns 1 when the input opened.
+// Start-up: opens the input, then the output, once each. A failed input
+// leaves no input held and device 0 committed; a failed output leaves no
+// output held and none committed. Returns 1 when the input opened.
 int32_t OpenCommittedDevices();
 
-// A new opening of the settings dialog: no device picked yet.
+// A new opening of the settings dialog, whose combo boxes show the
+// committed devices: no device picked yet.
 void ForgetDevicePicks();
 
-// A choice in the settings dialog's combo boxes: the device is opened at
-// once, for trial, and nothing is committed. The output keeps whichever
-// input is open (a trial one included).
+// A pick in the settings dialog's combo boxes: the device is opened at once
+// and kept in use until OK or Cancel (after the close box, until it goes
+// away); nothing is committed.
 int32_t TryInputDevice(int32_t index);
 int32_t TryOutputDevice(int32_t outIndex);
 
-// True while a device picked in the settings dialog is on trial.
-bool InputOnTrial();
-bool OutputOnTrial();
+// The message probe's input on `device`, without thru, in use like a pick.
+int32_t TryProbeInput(int32_t device);
 
-// OK of the settings dialog, with the combo boxes' positions: a device the
-// user picked (or a position other than the committed one) becomes the
-// choice; a combo box left alone keeps the choice it had. Commits both and
-// opens the input; OpenCommittedOutput follows once the dialog is hidden.
-// Returns 1 when the input opened.
+// OK of the settings dialog, with the combo boxes' positions: a combo box
+// whose entry the user picked, or that shows another device than the
+// program put there, makes its device the choice; one left alone keeps the
+// choice. Opens the input; OpenCommittedOutput follows once the dialog is
+// hidden. Returns 1 when an input is open.
 int32_t CommitDevices(int32_t inIndex, int32_t outIndex);
 
-// Cancel, and the second half of OK: back to the chosen devices where they
-// are listed, else to the committed ones.
+// Cancel, and the second half of OK: a device in use gives way to the
+// chosen device, or to the stand-in while that is missing or busy.
 int32_t OpenCommittedInput();
 int32_t OpenCommittedOutput();
 
-// Where the chosen device is listed now (-1 when the choice is not by name
-// or no device bears its name). Among devices of that name the committed
-// one comes first, then the one the user picked. The committed index is
-// moved there, and the choice remembers the position.
-int32_t ReturnToChosenInput();
-int32_t ReturnToChosenOutput();
+// A device change (midi/device_follow.cpp): what is known of the held port.
+struct HeldPortNow {
+    int32_t state;     // HeldState
+    int32_t position;  // HeldListed: where its device is listed now
+    bool mustReopen;   // listed, but the port must be opened again there
+};
 
-// Device changes (midi/device_follow.cpp): the committed port was followed
-// to `index`, or a fallback was taken; the choice stays.
-void CommitFollowedInput(int32_t index);
-void CommitFollowedOutput(int32_t index);
+struct DeviceChangeOutcome {
+    bool inputSettled;   // the input was reopened or retried: its combo box wants refilling
+    bool inputFailed;    // the input held was lost and the chosen one could not be had: the box
+    bool outputSettled;  // likewise for the output
+};
+
+// Settles the input, then the output, from what the device change left.
+void SettleInputAfterChange(HeldPortNow held, DeviceChangeOutcome* outcome);
+void SettleOutputAfterChange(HeldPortNow held, DeviceChangeOutcome* outcome);
 
 // What the device combo boxes show after a device change: the device each
-// port is held on, a trial one included; the committed input, or "(なし)",
-// when none is held.
+// port is held on, one in use included; the committed input, or "(なし)",
+// when none is held. The settings dialog's OK takes these as left alone.
 int32_t ShownInputDevice();
 int32_t ShownOutputDevice();
 

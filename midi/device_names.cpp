@@ -10,9 +10,14 @@
 #include "midi/midi_ports.h"
 #include "midi/winrt_midi.h"
 
-// The record sizes the "A" queries are called with.
+// The record sizes the queries are called with.
 static_assert(sizeof(MIDIINCAPSA) == 44, "MIDIINCAPSA");
 static_assert(sizeof(MIDIOUTCAPSA) == 52, "MIDIOUTCAPSA");
+static_assert(sizeof(MIDIINCAPSW) == 76, "MIDIINCAPSW");
+static_assert(sizeof(MIDIOUTCAPSW) == 84, "MIDIOUTCAPSW");
+
+// One list read at a time, on the UI thread.
+static DeviceListing Scratch;
 
 static WinRtMidiPortWatcherPtr LibraryWatcher(int32_t list)
 {
@@ -28,23 +33,37 @@ uint32_t ListedDeviceCount(int32_t list)
     return list == DeviceInputList ? MidiInputCount() : MidiOutputCount();
 }
 
-// szPname of winmm device `id`, terminated within its 32 bytes.
-static bool WinmmDeviceName(int32_t list, UINT id, char* name)
+// szPname of winmm device `id` in its 8-bit form, terminated within its 32 bytes.
+static bool WinmmShortName(int32_t list, UINT id, char* name)
 {
-    if (list == DeviceInputList) {
-        MIDIINCAPSA caps;
-        ZeroMemory(&caps, sizeof caps);
-        if (midiInGetDevCapsA(id, &caps, sizeof caps) != MMSYSERR_NOERROR)
-            return false;
-        memcpy(name, caps.szPname, sizeof caps.szPname);
-    } else {
-        MIDIOUTCAPSA caps;
-        ZeroMemory(&caps, sizeof caps);
-        if (midiOutGetDevCapsA(id, &caps, sizeof caps) != MMSYSERR_NOERROR)
-            return false;
-        memcpy(name, caps.szPname, sizeof caps.szPname);
-    }
+    char caps[sizeof(MIDIOUTCAPSA)] = {};
+    MMRESULT result = list == DeviceInputList
+                          ? midiInGetDevCapsA(id, reinterpret_cast<MIDIINCAPSA*>(caps), sizeof(MIDIINCAPSA))
+                          : midiOutGetDevCapsA(id, reinterpret_cast<MIDIOUTCAPSA*>(caps), sizeof(MIDIOUTCAPSA));
+    if (result != MMSYSERR_NOERROR)
+        return false;
+    memcpy(name, caps + offsetof(MIDIINCAPSA, szPname), MAXPNAMELEN);
     name[MAXPNAMELEN - 1] = '\0';
+    return true;
+}
+
+// The wide szPname of winmm device `id` (terminated within its 32 units) in
+// the system's 8-bit code page, whole.
+static bool WinmmFullName(int32_t list, UINT id, char* name)
+{
+    char caps[sizeof(MIDIOUTCAPSW)] = {};
+    MMRESULT result = list == DeviceInputList
+                          ? midiInGetDevCapsW(id, reinterpret_cast<MIDIINCAPSW*>(caps), sizeof(MIDIINCAPSW))
+                          : midiOutGetDevCapsW(id, reinterpret_cast<MIDIOUTCAPSW*>(caps), sizeof(MIDIOUTCAPSW));
+    if (result != MMSYSERR_NOERROR)
+        return false;
+    WCHAR wide[MAXPNAMELEN];
+    memcpy(wide, caps + offsetof(MIDIINCAPSW, szPname), sizeof wide);
+    wide[MAXPNAMELEN - 1] = 0;
+    int length = WideCharToMultiByte(CP_ACP, 0, wide, -1, name, static_cast<int>(DeviceNameBytes), nullptr, nullptr);
+    if (length <= 0)
+        return false;
+    name[DeviceNameBytes - 1] = '\0';
     return true;
 }
 
@@ -62,41 +81,51 @@ static bool LibraryPortName(WinRtMidiPortWatcherPtr watcher, uint32_t count, int
     return true;
 }
 
+void ReadDeviceListing(int32_t list, DeviceListing* listing)
+{
+    listing->count = 0;
+    if (WinRtServesDeviceLists()) {
+        WinRtMidiPortWatcherPtr watcher = LibraryWatcher(list);
+        uint32_t count = watcher != nullptr ? LibraryPortCount(watcher) : 0;
+        for (uint32_t i = 0; i < count; ++i) {
+            char* name = listing->name[i];
+            if (!LibraryPortName(watcher, count, static_cast<int32_t>(i), name))
+                name[0] = '\0';
+            memcpy(listing->shortName[i], name, strlen(name) + 1);
+        }
+        listing->count = static_cast<int32_t>(count);
+        return;
+    }
+    uint32_t count = list == DeviceInputList ? MidiInputCount() : MidiOutputCount();
+    for (uint32_t i = 0; i < count; ++i) {
+        char* name = listing->name[i];
+        char* shortName = listing->shortName[i];
+        bool full = WinmmFullName(list, i, name);
+        if (!full || !WinmmShortName(list, i, shortName)) {
+            // A device that gives no name is listed, but bears none.
+            name[0] = '\0';
+            shortName[0] = '\0';
+        }
+    }
+    listing->count = static_cast<int32_t>(count);
+}
+
 bool ListedDeviceName(int32_t list, int32_t index, char* name)
 {
     if (WinRtServesDeviceLists()) {
         WinRtMidiPortWatcherPtr watcher = LibraryWatcher(list);
         return watcher != nullptr && LibraryPortName(watcher, LibraryPortCount(watcher), index, name);
     }
-    return index >= 0 && WinmmDeviceName(list, static_cast<UINT>(index), name);
+    uint32_t count = list == DeviceInputList ? MidiInputCount() : MidiOutputCount();
+    return index >= 0 && static_cast<uint32_t>(index) < count && WinmmFullName(list, static_cast<UINT>(index), name);
 }
 
-// One pass over the list, the watcher and its count taken once.
-int32_t FindListedDevice(int32_t list, const char* name, int32_t preferred)
+int32_t FindListedDevice(int32_t list, const char* name)
 {
-    WinRtMidiPortWatcherPtr watcher = nullptr;
-    uint32_t count = 0;
-    bool library = WinRtServesDeviceLists();
-    if (library) {
-        watcher = LibraryWatcher(list);
-        if (watcher == nullptr)
-            return -1;
-        count = LibraryPortCount(watcher);
-    } else {
-        count = list == DeviceInputList ? MidiInputCount() : MidiOutputCount();
-    }
-    char listed[DeviceNameBytes];
-    auto bears = [&](int32_t i) {
-        bool named =
-            library ? LibraryPortName(watcher, count, i, listed)
-                    : i >= 0 && static_cast<uint32_t>(i) < count && WinmmDeviceName(list, static_cast<UINT>(i), listed);
-        return named && strcmp(listed, name) == 0;
-    };
-    if (bears(preferred))
-        return preferred;
-    for (uint32_t i = 0; i < count; ++i) {
-        if (bears(static_cast<int32_t>(i)))
-            return static_cast<int32_t>(i);
+    ReadDeviceListing(list, &Scratch);
+    for (int32_t i = 0; i < Scratch.count; ++i) {
+        if (DeviceBearsName(&Scratch, i, name))
+            return i;
     }
     return -1;
 }

@@ -1,5 +1,6 @@
-// The MIDI IN and MIDI OUT ports on winmm or on WinRTMidi.dll, MIDI thru,
-// the device combo boxes and the status text of the tray tooltip.
+// The MIDI IN and MIDI OUT ports on winmm or on WinRTMidi.dll, MIDI thru and
+// the status text of the tray tooltip. (The settings dialog's device combo
+// boxes are filled by midi/device_combos.h.)
 #pragma once
 
 #include <windows.h>

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "app/bounded_text.h"
+#include "app/program_title.h"
 
-static const wchar_t* const ProgramTitle = L"Virel v2.2";
 const size_t LongestWinmmName = 31;
 
 int32_t WinRtOpenErrorCode(int32_t result)

@@ -88,7 +88,7 @@ static int32_t FindDevice(void* context, int32_t list, const char* name)
     memcpy(kept, name, length);
     kept[length] = '\0';
     (list == SettingsInputList ? named->hasIn : named->hasOut) = true;
-    int32_t found = FindListedDevice(list == SettingsInputList ? DeviceInputList : DeviceOutputList, name, 0);
+    int32_t found = FindListedDevice(list == SettingsInputList ? DeviceInputList : DeviceOutputList, name);
     return found < 0 ? 0 : found;
 }
 

@@ -18,7 +18,11 @@ elif [ $# -gt 0 ]; then
 fi
 
 bash "$root/tools/setup.sh"
-bash "$root/tools/build.sh" x86
+source "$root/tools/wine_env.sh"
+# The 32-bit tree; on a kernel that runs no 32-bit programs, the 64-bit one.
+arch=x86
+[ "$VIREL_RUNS_32BIT" = 1 ] || arch=x64
+bash "$root/tools/build.sh" $arch
 
 # What else the machine was doing: the figures are only as steady as it is.
 load=$(cut -d' ' -f1-3 /proc/loadavg)
@@ -31,11 +35,11 @@ virel_display_start virtual
 virel_wine_start
 
 status=0
-cd "$build_root/x86/testbin"
+cd "$build_root/$arch/testbin"
 shopt -s nullglob
 benchmarks=(bench_*.exe)
 if [ ${#benchmarks[@]} -eq 0 ]; then
-    echo "bench: no benchmarks in $build_root/x86/testbin" >&2
+    echo "bench: no benchmarks in $build_root/$arch/testbin" >&2
     exit 1
 fi
 for exe in "${benchmarks[@]}"; do
@@ -199,8 +203,8 @@ fi
 
 # Sizes: Virel.exe is linked stripped; the minimal program is not, so it is
 # compared stripped as well.
-virel_exe="$build_root/x86/bin/Virel.exe"
-minimal_exe="$build_root/x86/testbin/minimal_dialog.exe"
+virel_exe="$build_root/$arch/bin/Virel.exe"
+minimal_exe="$build_root/$arch/testbin/minimal_dialog.exe"
 if [ -f "$virel_exe" ] && [ -f "$minimal_exe" ] && i686-w64-mingw32-strip -o "$stripped" "$minimal_exe"; then
     virel_size=$(stat -c %s "$virel_exe")
     minimal_size=$(stat -c %s "$stripped")

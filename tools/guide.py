@@ -10,8 +10,13 @@ script, nothing fetched), made with the Markdown library (Debian's
 python3-markdown, hence Debian's own /usr/bin/python3).
 
 The source is plain Markdown: headings, paragraphs, "- " lists, "1. " lists,
-tables, ``` blocks, **bold**, `code`. Lines between <!-- only-md --> and
-<!-- /only-md --> (the pictures) are left out of the text file.
+tables, ``` blocks, **bold**, `code`, links to headings ([text](#anchor), the
+anchor as GitHub makes it from the heading: see slug()). Lines between
+<!-- only-md --> and <!-- /only-md --> (the pictures) are left out of the text
+file. The HTML page's table of contents lists the sections (##), and also the
+entries (###) of a section whose heading line is followed by the line
+<!-- toc-entries -->; a link to no heading, or two headings of one anchor,
+stop the making.
 
 Usage: tools/guide.py            writes the three copies
        tools/guide.py --check    exits 1, showing the difference, when a copy
@@ -46,6 +51,8 @@ HTML = ROOT / "docs" / "README-ja.html"
 BEGIN = "<!-- guide-ja: made from docs/guide-ja.md by tools/guide.py; edit that file -->"
 END = "<!-- /guide-ja -->"
 WIDTH = 72  # columns; a full-width character takes two
+TOC_ENTRIES = "<!-- toc-entries -->"
+MARKERS = ("<!-- only-md -->", "<!-- /only-md -->", TOC_ENTRIES)
 RULE = "=" * 64
 
 
@@ -56,6 +63,56 @@ def version():
 
 def markdown_lines():
     return SOURCE.read_text(encoding="utf-8").rstrip("\n").split("\n")
+
+
+def slug(text, separator="-"):
+    """The anchor GitHub gives a heading, so that the links work in the
+    README as in the HTML page: lower case, every character but letters,
+    marks, digits, "_", "-" and blanks left out, each blank made a "-"."""
+    kept = "".join(c for c in text.lower()
+                   if c in "_- " or unicodedata.category(c)[0] in "LM" or unicodedata.category(c) == "Nd")
+    return kept.replace(" ", separator)
+
+
+def headings(lines):
+    """(level, text, anchor) of each heading, outside ``` blocks."""
+    found = []
+    fenced = False
+    for line in lines:
+        if line.startswith("```"):
+            fenced = not fenced
+            continue
+        heading = None if fenced else re.match(r"(#+) (.*)", line)
+        if heading:
+            title = plain(heading.group(2))
+            found.append((len(heading.group(1)), title, slug(title)))
+    return found
+
+
+def listed_sections(lines):
+    """The anchors of the sections whose entries the contents list too."""
+    marked = []
+    for n, line in enumerate(lines):
+        if line == TOC_ENTRIES:
+            title = re.match(r"## (.*)", lines[n - 1] if n > 0 else "")
+            if not title:
+                sys.exit("guide: %s stands on line %d, not right after a ## heading" % (TOC_ENTRIES, n + 1))
+            marked.append(slug(plain(title.group(1))))
+    return marked
+
+
+def check_anchors(lines):
+    anchors = [anchor for _, _, anchor in headings(lines)]
+    twice = sorted({anchor for anchor in anchors if anchors.count(anchor) > 1})
+    if twice:
+        sys.exit("guide: docs/guide-ja.md has two headings of the anchor #%s" % twice[0])
+    fenced = False
+    for line in lines:
+        if line.startswith("```"):
+            fenced = not fenced
+        for target in [] if fenced else re.findall(r"\]\(#([^)]*)\)", line):
+            if target not in anchors:
+                sys.exit("guide: docs/guide-ja.md links to #%s, which is no heading's anchor" % target)
 
 
 # ---- README.md ----
@@ -191,6 +248,8 @@ def text_lines(lines):
         if line == "<!-- /only-md -->":
             skipping = False
             continue
+        if line == TOC_ENTRIES:
+            continue
         if skipping:
             continue
         if line.startswith("```"):
@@ -284,21 +343,38 @@ figure { margin: 1em 0; }
 figure img { max-width: 100%; border: 1px solid #ccc; }
 figcaption { font-size: 0.9em; color: #555; }
 .toc { background: #f7f9fc; border: 1px solid #d8dee8; padding: 0.3em 1.2em; }
+.toc .toctitle { font-weight: bold; }
+.toc ul { padding-left: 1.4em; }
+.toc ul.entries { font-size: 0.92em; }
 .version { color: #666; }
 """
 
 
+def contents(tokens, listed):
+    """The table of contents: every section, and the entries of those listed."""
+    rows = ['<div class="toc">', '<span class="toctitle">目次</span>', "<ul>"]
+    for section in tokens:
+        rows.append('<li><a href="#%s">%s</a>' % (html.escape(section["id"]), section["name"]))
+        if section["id"] in listed and section["children"]:
+            rows.append('<ul class="entries">')
+            rows += ['<li><a href="#%s">%s</a></li>' % (html.escape(entry["id"]), entry["name"])
+                     for entry in section["children"]]
+            rows.append("</ul>")
+        rows.append("</li>")
+    return "\n".join(rows + ["</ul>", "</div>"])
+
+
 def made_html(lines):
-    body_lines = [line for line in lines if line not in ("<!-- only-md -->", "<!-- /only-md -->")]
+    check_anchors(lines)
+    body_lines = [line for line in lines if line not in MARKERS]
     md = markdown.Markdown(extensions=["tables", "fenced_code", "toc", FiguresExtension()],
-                           extension_configs={"toc": {"slugify": markdown.extensions.toc.slugify_unicode,
-                                                      "toc_depth": "2-2", "title": "目次"}},
+                           extension_configs={"toc": {"slugify": slug, "toc_depth": "2-3"}},
                            output_format="html")
     body = md.convert("\n".join(body_lines))
     title = plain(re.match(r"# (.*)", lines[0]).group(1))
     # The contents go before the first section, after the guide's opening.
     first = body.find("<h2")
-    body = body[:first] + md.toc + "\n" + body[first:]
+    body = body[:first] + contents(md.toc_tokens, listed_sections(lines)) + "\n" + body[first:]
     page = ("<!DOCTYPE html>\n<html lang=\"ja\">\n<head>\n<meta charset=\"utf-8\">\n"
             "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
             "<title>%s (Virel %s)</title>\n<style>%s</style>\n</head>\n<body>\n"

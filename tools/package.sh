@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Packs the release for Windows users: dist/Virel-<version>-win32.zip with the
-# 32-bit Virel.exe, docs/README-ja.txt and LICENSE (CRLF line ends, for Notepad)
-# and docs/README-ja.html (the same guide with its pictures, for a browser).
+# 32-bit Virel.exe, docs/README-ja.txt and LICENSE (CRLF line ends, for Notepad),
+# docs/README-ja.html (the same guide with its pictures, for a browser) and the
+# folder samples/ of ready settings files (tools/samples.sh makes them from
+# their list; a user copies one beside Virel.exe as Virel.dat).
 # The same sources give the same zip bytes: the entries are sorted, each has
 # mode 0644 and the time of the last commit (or $SOURCE_DATE_EPOCH) in UTC,
 # and no extra fields (no uid/gid, no second set of times).
@@ -54,11 +56,13 @@ cp "$exe" "$stage/Virel.exe"
 cp "$readme" "$stage/README-ja.txt"
 cp "$root/docs/README-ja.html" "$stage/README-ja.html"
 sed 's/\r*$/\r/' "$root/LICENSE" >"$stage/LICENSE"
-chmod 0644 "$stage"/*
-touch -d "@$epoch" "$stage"/*
+# Virel.dat as Virel itself writes it: line feeds only, no BOM.
+bash "$root/tools/samples.sh" "$stage/samples" >/dev/null
+find "$stage" -type f -exec chmod 0644 {} +
+find "$stage" -type f -exec touch -d "@$epoch" {} +
 
 mkdir -p "$(dirname "$output")"
 rm -f "$output"
 output=$(cd "$(dirname "$output")" && pwd)/$(basename "$output")
-(cd "$stage" && LC_ALL=C ls | TZ=UTC zip -q -X -D -9 "$output" -@)
+(cd "$stage" && find . -type f | sed 's|^\./||' | LC_ALL=C sort | TZ=UTC zip -q -X -D -9 "$output" -@)
 echo "package: $output ($(stat -c %s "$output") bytes, sha256 $(sha256sum <"$output" | cut -c1-64))"

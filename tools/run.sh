@@ -41,9 +41,13 @@ if [ -z "${VIREL_RUN_AFTER_SETUP:-}" ]; then
 fi
 unset VIREL_RUN_AFTER_SETUP
 
-bash "$root/tools/build.sh" x86
-
 source "$root/tools/wine_env.sh"
+# The 32-bit build, which runs on every Windows; on a kernel that runs no
+# 32-bit programs, the 64-bit one.
+arch=x86
+[ "$VIREL_RUNS_32BIT" = 1 ] || arch=x64
+bash "$root/tools/build.sh" $arch
+
 export VIREL_WINEPREFIX=${VIREL_WINEPREFIX:-$build_root/wineprefix}
 interactive=1
 [ -n "${DISPLAY:-}" ] || interactive=0
@@ -53,7 +57,7 @@ virel_wine_start
 # Wine draws the caption buttons with Marlett, which it does not register by itself.
 cp /usr/share/wine/fonts/marlett.ttf "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
 
-testbin=$build_root/x86/testbin
+testbin=$build_root/$arch/testbin
 if [ $mode = auto ]; then
     # Asked of Wine's own winmm: the simulator lies beside the program, but
     # without the override Wine loads its own.
@@ -82,7 +86,7 @@ if [ $mode = demo ]; then
         args+=(--frames "$frames")
     fi
     status=0
-    (cd "$testbin" && WINEDLLOVERRIDES=winmm=n,b VIREL_EXE="$build_root/x86/bin/Virel.exe" \
+    (cd "$testbin" && WINEDLLOVERRIDES=winmm=n,b VIREL_EXE="$build_root/$arch/bin/Virel.exe" \
         wine virel_demo.exe "${args[@]}" "$build_root/demo" </dev/null 2>"$log") || status=$?
     # Wine's sound driver complains of the missing sound card; the rest is ours.
     grep -v '^ALSA lib' "$log" >&2 || true
@@ -104,11 +108,11 @@ mkdir -p "$root/run"
 cd "$root/run"
 if [ $interactive -eq 1 ]; then
     echo "Virel is running on $DISPLAY (tray menu: 終了 to end it)."
-    wine "$build_root/x86/bin/Virel.exe" </dev/null
+    wine "$build_root/$arch/bin/Virel.exe" </dev/null
     exit 0
 fi
 
-wine "$build_root/x86/bin/Virel.exe" </dev/null >/dev/null 2>&1 &
+wine "$build_root/$arch/bin/Virel.exe" </dev/null >/dev/null 2>&1 &
 virel_pid=$!
 # The settings dialog opens at every start; wait for it to be drawn.
 for _ in $(seq 1 100); do

@@ -80,7 +80,12 @@ if [ $# -eq 0 ] && [ "$(nproc)" -ge 8 ]; then
     host_checks >"$run_dir/host.log" 2>&1 &
     host_pid=$!
 fi
-run_ctest x86 "$@" &
+if [ "$VIREL_RUNS_32BIT" = 1 ]; then
+    run_ctest x86 "$@" &
+else
+    echo "== x86: this kernel runs no 32-bit programs: the 32-bit build's Wine tests are left out"
+    run_ctest x86 "$@" -LE runs32bit &
+fi
 x86_pid=$!
 run_ctest x64 "$@" &
 x64_pid=$!

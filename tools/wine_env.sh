@@ -9,6 +9,21 @@ export WINEARCH=win64
 VIREL_OWN_PREFIX=""
 VIREL_XVFB_PID=""
 
+# Some virtual machines run Linux with its 32-bit emulation switched off
+# ("32-bit emulation disabled" in the kernel's log): no 32-bit program
+# starts there, Wine's 32-bit loader included. The 32-bit build is still
+# built, but only the 64-bit one can run; `wine` is then the 64-bit loader
+# (tools/wine64/wine) and VIREL_RUNS_32BIT is 0.
+if [ -x /usr/lib/wine/wine ] && ! /usr/lib/wine/wine --version >/dev/null 2>&1; then
+    export VIREL_RUNS_32BIT=0
+    case ":$PATH:" in
+    *":$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/wine64:"*) ;;
+    *) export PATH="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/wine64:$PATH" ;;
+    esac
+else
+    export VIREL_RUNS_32BIT=1
+fi
+
 virel_display_start() {
     # $1 = "virtual" forces a virtual display even when one is set
     if [ -n "${DISPLAY:-}" ] && [ "${1:-}" != virtual ]; then

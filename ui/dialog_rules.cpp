@@ -105,6 +105,38 @@ int32_t FindNewlyHeldKey(const uint8_t state[KeyStateSize], const bool alreadyDo
     return -1;
 }
 
+// The keyboard messages by their numbers (WM_KEYDOWN, WM_KEYUP, WM_SYSKEYDOWN,
+// WM_SYSKEYUP), and bit 30 of their key data, the key's state before the message.
+static const uint32_t KeyDownMessage = 0x0100;
+static const uint32_t KeyUpMessage = 0x0101;
+static const uint32_t SystemKeyDownMessage = 0x0104;
+static const uint32_t SystemKeyUpMessage = 0x0105;
+static const uint32_t WasDownBit = 0x40000000;
+
+bool IgnoresHeldKeyMessage(bool held[KeyStateSize], uint32_t message, uintptr_t wParam, uint32_t keyData)
+{
+    bool down = message == KeyDownMessage || message == SystemKeyDownMessage;
+    bool up = message == KeyUpMessage || message == SystemKeyUpMessage;
+    if ((!down && !up) || wParam >= static_cast<uintptr_t>(KeyStateSize) || !held[wParam]) {
+        return false;
+    }
+    if (down && (keyData & WasDownBit) != 0) {
+        return true;
+    }
+    held[wParam] = false;
+    return up;
+}
+
+bool AnyKeyHeld(const bool held[KeyStateSize])
+{
+    for (int k = 0; k < KeyStateSize; ++k) {
+        if (held[k]) {
+            return true;
+        }
+    }
+    return false;
+}
+
 bool IsLearnedMessage(int32_t learned)
 {
     return learned >= 0 && learned < 2 * RowsPerType;

@@ -1,7 +1,8 @@
 // The decisions of the settings and key change dialogs and of the key probe
 // that need no window: splitting a MessageIndex into type and row, which
 // texts a list row shows, finding a row's key and polarity among the name
-// tables, and which key the key probe takes. Free of Win32, so tests reach
+// tables, which key the key probe takes and which key messages the key
+// change dialog ignores after it. Free of Win32, so tests reach
 // every case directly.
 #pragma once
 
@@ -45,6 +46,20 @@ void MarkKeysDown(const uint8_t state[KeyStateSize], bool alreadyDown[KeyStateSi
 // The lowest code that is down now, was not down when the probe started and
 // is not VK_ATTN (246); -1 when no code qualifies.
 int32_t FindNewlyHeldKey(const uint8_t state[KeyStateSize], const bool alreadyDown[KeyStateSize]);
+
+// Keys held when a key probe ends. The probe leaves no window with the focus,
+// so a held key's repeats reach the key change dialog as system keys, whose
+// characters the dialog takes for the mnemonics of its buttons; until it is
+// released, every key message of such a key is ignored. `held` starts as the
+// probe's keyboard state (MarkKeysDown). True when the message (its number,
+// wParam and the key data of lParam) is to be ignored: a key-down or
+// key-up of a held key. The key-up ends the holding of its key. So does a
+// key-down that is no repeat (bit 30 of the key data clear: the key was up
+// before), which shows that the key was released where the dialog did not
+// see it; that key-down is a new press and passes, and so do characters and
+// every other message.
+bool IgnoresHeldKeyMessage(bool held[KeyStateSize], uint32_t message, uintptr_t wParam, uint32_t keyData);
+bool AnyKeyHeld(const bool held[KeyStateSize]);
 
 // Whether the message probe found a message: LearnedMessage names an entry
 // of the table (-1 means nothing arrived; nothing else is a row to show).

@@ -21,6 +21,11 @@ int32_t ProbeMode = NoProbe;
 
 static HWND ProbePopup = nullptr;
 
+// The keys down when the last key probe ended, each until it is released,
+// and the filter that ignores their messages meanwhile.
+static bool KeysHeldAfterProbe[KeyStateSize] = {};
+static HHOOK HeldKeyFilter = nullptr;
+
 static void ShowPopup(HWND owner, int32_t mode, int templateId)
 {
     ProbeMode = mode;
@@ -32,7 +37,7 @@ void RunMessageProbe(HWND settingsDialog)
     // The probe opens the input itself, so the tray tooltip keeps telling
     // the state of the last regular opening and no thru connection is made.
     int32_t device = static_cast<int32_t>(SendMessageW(InDeviceCombo, CB_GETCURSEL, 0, 0));
-    if (!OpenProbeInput(device)) {
+    if (!TryProbeInput(device)) {
         ShowDeviceError(settingsDialog);
         return;
     }
@@ -57,6 +62,58 @@ void RunMessageProbe(HWND settingsDialog)
     MappingEnabled = 1;
 }
 
+void ForgetKeysHeldAfterProbe()
+{
+    for (int k = 0; k < KeyStateSize; ++k) {
+        KeysHeldAfterProbe[k] = false;
+    }
+    if (HeldKeyFilter != nullptr) {
+        UnhookWindowsHookEx(HeldKeyFilter);
+        HeldKeyFilter = nullptr;
+    }
+}
+
+// With no window focused, a key goes to the active dialog as a system key
+// (WM_SYSKEYDOWN), and the dialog's modal loop hands it to IsDialogMessage,
+// which translates it and then takes the character (WM_SYSCHAR) for a
+// mnemonic and clicks that button, all before DialogProc sees anything. But
+// the loop first passes every message it takes to the message filter hooks
+// (MSGF_DIALOGBOX; a menu's loop does the same with MSGF_MENU), and a hook
+// that returns nonzero drops the message there, neither translated nor
+// dispatched. The thread's key state has taken the message already, so the
+// key's release is known to GetKeyboardState even when it is dropped.
+static LRESULT CALLBACK FilterHeldKeys(int code, WPARAM wParam, LPARAM lParam)
+{
+    const MSG* message = reinterpret_cast<const MSG*>(lParam);
+    if (code >= 0 && message != nullptr &&
+        IgnoresHeldKeyMessage(KeysHeldAfterProbe, message->message, message->wParam,
+                              static_cast<uint32_t>(message->lParam))) {
+        if (!AnyKeyHeld(KeysHeldAfterProbe)) {
+            ForgetKeysHeldAfterProbe();
+        }
+        return 1;
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+// A key still held when the probe ends (the one found, or Alt of Alt+K) goes
+// on repeating, and its letter would press the dialog's button of that
+// mnemonic (C Cancel, K another probe, O OK): it does nothing until released.
+static void IgnoreKeysHeldNow()
+{
+    BYTE state[KeyStateSize] = {};
+    if (!GetKeyboardState(state)) {
+        ForgetKeysHeldAfterProbe();
+        return;
+    }
+    MarkKeysDown(state, KeysHeldAfterProbe);
+    if (!AnyKeyHeld(KeysHeldAfterProbe)) {
+        ForgetKeysHeldAfterProbe();
+    } else if (HeldKeyFilter == nullptr) {
+        HeldKeyFilter = SetWindowsHookExW(WH_MSGFILTER, FilterHeldKeys, nullptr, GetCurrentThreadId());
+    }
+}
+
 void RunKeyProbe(HWND keyChangeDialog)
 {
     BYTE state[KeyStateSize] = {};
@@ -78,6 +135,7 @@ void RunKeyProbe(HWND keyChangeDialog)
     }
     ProbeMode = NoProbe;
     SetFocus(nullptr);
+    IgnoreKeysHeldNow();
 }
 
 void InitProbePopup(HWND popup)

@@ -281,6 +281,7 @@ static void OnChangeKey(HWND dialog)
     DialogKind = KeyChangeDialogKind;
     TakeSelectedMessageFromList();
     DialogBoxParamW(AppInstance, MAKEINTRESOURCEW(IDD_SETTINGS), dialog, DialogProc, 0);
+    ForgetKeysHeldAfterProbe();
     SettingsWindow = dialog;
     DialogKind = SettingsDialogKind;
 }

@@ -34,28 +34,13 @@ const DWORD StepTimeoutMs = 15000;
 
 WindowQuery ProgramBoxQuery()
 {
-    WindowQuery query;
-    query.className = L"#32770";
-    query.caption = ProgramBoxCaption;
-    query.processId = GetCurrentProcessId();
-    return query;
-}
-
-BOOL CALLBACK CollectDialog(HWND window, LPARAM parameter)
-{
-    DWORD processId = 0;
-    GetWindowThreadProcessId(window, &processId);
-    if (processId == GetCurrentProcessId() && IsWindowVisible(window) && ReadClassName(window) == L"#32770")
-        reinterpret_cast<std::vector<HWND>*>(parameter)->push_back(window);
-    return TRUE;
+    return ThisProcessDialog(ProgramCaption);
 }
 
 // Every visible dialog and message box of this process.
 std::vector<HWND> ShownDialogs()
 {
-    std::vector<HWND> found;
-    EnumWindows(CollectDialog, reinterpret_cast<LPARAM>(&found));
-    return found;
+    return FindTopWindows(ThisProcessDialog(nullptr));
 }
 
 // Closes every dialog and box of this process, topmost first, until none is left.
@@ -140,11 +125,9 @@ TEST(SettingsUnreadableBox, IsAWarningOwnedByTheMainWindow)
     HWND window = StartApplicationOnce();
     ASSERT_NE(nullptr, window);
     WindowCapture box;
-    CaptureBoxDuring(ProgramBoxCaption, &box, [&] { ShowSettingsUnreadable(window); });
+    CaptureBoxDuring(ProgramCaption, &box, [&] { ShowSettingsUnreadable(window); });
     ASSERT_NE(nullptr, box.window);
-    EXPECT_EQ(
-        L"Virel.dat を読み取れませんでした。初期設定の割り当てで起動します。終了しても Virel.dat は書き換えません。",
-        box.text);
+    EXPECT_EQ(SettingsUnreadableText, box.text);
     EXPECT_EQ(static_cast<UINT>(MB_ICONWARNING), box.icon);
     EXPECT_EQ(window, box.owner);
 }
@@ -190,7 +173,7 @@ TEST(MessageFilter, LetsInTaskbarCreatedAndNeverTheMappingMessage)
     RealGetProcAddress = reinterpret_cast<GetProcAddressFn>(
         ReplaceImport("kernel32.dll", "GetProcAddress", reinterpret_cast<void*>(GetProcAddressRecordingFilter)));
     ASSERT_NE(nullptr, RealGetProcAddress);
-    HWND second = CreateWindowExW(0, L"Virel v2.2", L"second", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr,
+    HWND second = CreateWindowExW(0, ProgramTitle, L"second", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr,
                                   AppInstance, nullptr);
     ReplaceImport("kernel32.dll", "GetProcAddress", reinterpret_cast<void*>(RealGetProcAddress));
     ASSERT_NE(nullptr, second);

@@ -29,16 +29,26 @@ protected:
         window = StartApplicationOnce();
         ASSERT_NE(nullptr, window);
     }
+    // Exit from the tray menu shows the program's error box with this text,
+    // owned by the main window, and then ends the loop with code 0.
+    void ExpectExitToShowItsErrorBox(const wchar_t* text)
+    {
+        WindowCapture box;
+        CaptureBoxDuring(ProgramCaption, &box, [&] { SendMessageW(window, WM_COMMAND, 40001, 0); });
+        ASSERT_NE(nullptr, box.window) << "no message box on Exit";
+        EXPECT_EQ(text, box.text);
+        EXPECT_EQ(static_cast<UINT>(MB_ICONERROR), box.icon);
+        EXPECT_EQ(window, box.owner);
+        WPARAM code = 1;
+        EXPECT_TRUE(TakeQuitMessage(&code));
+        EXPECT_EQ(0u, code);
+    }
     HWND window = nullptr;
 };
 
 static WindowQuery SettingsDialogQuery(HWND owner)
 {
-    WindowQuery query;
-    query.className = L"#32770";
-    query.processId = GetCurrentProcessId();
-    query.owner = owner;
-    return query;
+    return ThisProcessDialog(nullptr, owner);
 }
 
 static std::wstring SettingsFilePath()
@@ -94,20 +104,10 @@ TEST_F(MainWindowTest, TrayMenuHoldsTheTwoCommandsWithExitAsTheDefault)
     EXPECT_EQ(HBMMENU_POPUP_CLOSE, item.hbmpItem);
 }
 
-static BOOL CALLBACK CountDialogProc(HWND candidate, LPARAM parameter)
-{
-    std::pair<HWND, int>* context = reinterpret_cast<std::pair<HWND, int>*>(parameter);
-    if (IsWindowVisible(candidate) && ReadClassName(candidate) == L"#32770" &&
-        GetWindow(candidate, GW_OWNER) == context->first)
-        context->second++;
-    return TRUE;
-}
-
+// The shown dialogs owned by owner, of whatever process.
 static int CountSettingsDialogs(HWND owner)
 {
-    std::pair<HWND, int> context(owner, 0);
-    EnumWindows(CountDialogProc, reinterpret_cast<LPARAM>(&context));
-    return context.second;
+    return static_cast<int>(FindTopWindows(DialogQuery(0, nullptr, owner)).size());
 }
 
 // A left click opens the settings dialog modally; a second click while it is
@@ -232,17 +232,9 @@ TEST_F(MainWindowTest, ExitReportsASettingsFileThatCannotBeWritten)
     DeleteFileW(path.c_str());
     // A folder in the file's place cannot be opened for writing, not even by root.
     ASSERT_TRUE(CreateDirectoryW(path.c_str(), nullptr));
-    WindowCapture box;
-    CaptureBoxDuring(ProgramBoxCaption, &box, [&] { SendMessageW(window, WM_COMMAND, 40001, 0); });
-    ASSERT_NE(nullptr, box.window) << "no message box for the failed save";
-    EXPECT_EQ(L"設定を保存できませんでした。\n"
-              L"Virel.dat が読み取り専用になっているか、フォルダーへの書き込みが許可されていない可能性があります。",
-              box.text);
-    EXPECT_EQ(static_cast<UINT>(MB_ICONERROR), box.icon);
-    EXPECT_EQ(window, box.owner);
-    WPARAM code = 1;
-    EXPECT_TRUE(TakeQuitMessage(&code));
-    EXPECT_EQ(0u, code);
+    ExpectExitToShowItsErrorBox(SaveFailedText);
+    if (HasFatalFailure())
+        return;
     EXPECT_EQ(static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY),
               GetFileAttributesW(path.c_str()) & FILE_ATTRIBUTE_DIRECTORY);
     RemoveDirectoryW(path.c_str());
@@ -267,22 +259,9 @@ TEST_F(MainWindowTest, ExitKeepsASettingsFileThatCouldNotBeReadAtStartUp)
     CloseHandle(held);
     EXPECT_EQ(16, ReadMappingEntry(64).key) << "the factory mapping is in use";
 
-    WindowCapture box;
-    WindowQuery query;
-    query.className = L"#32770";
-    query.caption = L"Virel v2.2";
-    query.processId = GetCurrentProcessId();
-    std::thread watcher = CaptureWindowAsync(query, &box);
-    SendMessageW(window, WM_COMMAND, 40001, 0);
-    box.cancelled = true;
-    watcher.join();
-    ASSERT_NE(nullptr, box.window) << "no message box for the kept file";
-    EXPECT_EQ(L"起動時に Virel.dat を読み取れなかったため、設定を保存しませんでした。", box.text);
-    EXPECT_EQ(static_cast<UINT>(MB_ICONERROR), box.icon);
-    EXPECT_EQ(window, box.owner);
-    WPARAM code = 1;
-    EXPECT_TRUE(TakeQuitMessage(&code));
-    EXPECT_EQ(0u, code);
+    ExpectExitToShowItsErrorBox(SettingsKeptText);
+    if (HasFatalFailure())
+        return;
     std::string bytes;
     ASSERT_TRUE(ReadFileBytes(path, &bytes));
     EXPECT_EQ(original, bytes);
@@ -301,7 +280,7 @@ TEST_F(MainWindowTest, DestroyEndsTheLoopWithoutWritingTheFile)
     NOTIFYICONDATAW savedTray = TrayIconData;
     HFONT savedNormal = NormalFont;
     HFONT savedLarge = LargeFont;
-    HWND second = CreateWindowExW(0, L"Virel v2.2", L"second", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr,
+    HWND second = CreateWindowExW(0, ProgramTitle, L"second", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr,
                                   AppInstance, nullptr);
     ASSERT_NE(nullptr, second);
     EXPECT_EQ(second, TrayIconData.hWnd);

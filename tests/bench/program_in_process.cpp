@@ -9,7 +9,7 @@
 #include "tests/bench/sim_control.h"
 #include "tests/bench/virel_process.h"
 
-const wchar_t* const ProgramBoxCaption = L"Virel v2.2";
+const wchar_t* const ProgramBoxCaption = ProgramTitle;
 
 bool ActivateProgramManifest(const std::wstring& exe)
 {
@@ -27,11 +27,7 @@ bool ActivateProgramManifest(const std::wstring& exe)
 
 void CaptureBoxDuring(const wchar_t* caption, WindowCapture* capture, const std::function<void()>& action)
 {
-    WindowQuery query;
-    query.className = L"#32770";
-    query.caption = caption;
-    query.processId = GetCurrentProcessId();
-    std::thread watcher = CaptureWindowAsync(query, capture);
+    std::thread watcher = CaptureWindowAsync(ThisProcessDialog(caption), capture);
     action();
     capture->cancelled = true;
     watcher.join();
@@ -55,13 +51,17 @@ ProgramStart StartProgramInProcess(const wchar_t* folderPrefix, bool programMani
         ADD_FAILURE() << "the device simulator is not loaded (WINEDLLOVERRIDES=winmm=n,b)";
         return start;
     }
-    start.folder = MakeTempFolder(folderPrefix);
-    SetCurrentDirectoryW(start.folder.c_str());
+    CurrentTempFolder current;
+    if (!EnterTempFolder(&current, folderPrefix)) {
+        ADD_FAILURE() << "no temporary folder to start in";
+        return start;
+    }
+    start.folder = current.folder;
     if (setDevices)
         setDevices();
 
     WindowCapture box;
-    CaptureBoxDuring(ProgramBoxCaption, &box,
+    CaptureBoxDuring(ProgramCaption, &box,
                      [&] { start.window = InitializeApplication(reinterpret_cast<HINSTANCE>(resources)); });
     if (box.window != nullptr)
         start.errorBoxText = box.text;

@@ -11,9 +11,11 @@
 #include <functional>
 #include <string>
 
+#include "tests/bench/program_texts.h"
 #include "tests/bench/window_watch.h"
 
-// The program's own message boxes carry its name as their caption.
+// The program's own message boxes carry its name as their caption: ProgramCaption
+// (tests/bench/program_texts.h), by the name that tests/app/device_change_test.cpp uses.
 extern const wchar_t* const ProgramBoxCaption;
 
 struct ProgramStart {

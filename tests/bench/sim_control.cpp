@@ -621,15 +621,6 @@ std::vector<SimBytes> SimDeliveredMessages(SimDeviceId input)
 
 // ---- running Virel.exe ----
 
-static std::wstring TestFolder()
-{
-    wchar_t path[MAX_PATH];
-    DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring folder(path, length);
-    size_t slash = folder.find_last_of(L"\\/");
-    return slash == std::wstring::npos ? L"." : folder.substr(0, slash);
-}
-
 std::wstring SimPrepareRunFolder(bool withLibrary)
 {
     return SimPrepareRunFolder(withLibrary, nullptr);
@@ -637,31 +628,13 @@ std::wstring SimPrepareRunFolder(bool withLibrary)
 
 std::wstring SimPrepareRunFolder(bool withLibrary, const wchar_t* missingExport)
 {
-    wchar_t unixPath[MAX_PATH];
-    DWORD length = GetEnvironmentVariableW(L"VIREL_EXE", unixPath, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH)
+    std::wstring exe = BuiltVirelExePath();
+    if (exe.empty())
         return L"";
-    std::wstring exe = std::wstring(L"Z:") + unixPath;
-    for (wchar_t& c : exe) {
-        if (c == L'/')
-            c = L'\\';
-    }
-    wchar_t temp[MAX_PATH];
-    if (GetTempPathW(MAX_PATH, temp) == 0)
-        return L"";
-    static LONG counter = 0;
-    std::wstring folder;
-    for (int attempt = 0; attempt < 100; attempt++) {
-        wchar_t name[64];
-        swprintf(name, 64, L"virel-run-%lu-%ld", GetCurrentProcessId(), InterlockedIncrement(&counter));
-        folder = std::wstring(temp) + name;
-        if (CreateDirectoryW(folder.c_str(), nullptr))
-            break;
-        folder.clear();
-    }
+    std::wstring folder = MakeTempFolder(L"virel-run");
     if (folder.empty())
         return L"";
-    std::wstring bin = TestFolder();
+    std::wstring bin = ThisExeFolder();
     bool ok = CopyFileW(exe.c_str(), (folder + L"\\Virel.exe").c_str(), FALSE) &&
               CopyFileW((bin + L"\\winmm.dll").c_str(), (folder + L"\\winmm.dll").c_str(), FALSE);
     std::wstring library = bin + L"\\WinRTMidi.dll";

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "app/program_title.h"
 #include "tests/bench/window_watch.h"
 
 std::wstring WindowsPathOfUnixPath(const std::string& unixPath)
@@ -84,10 +85,7 @@ void EndProcess(VirelProcess* process)
 
 HWND WaitForVirelMainWindow(DWORD processId, DWORD timeoutMs)
 {
-    WindowQuery query;
-    query.className = L"Virel v2.2";
-    query.caption = L"Virel v2.2";
-    query.processId = processId;
+    WindowQuery query = ProcessWindowQuery(processId, ProgramTitle, ProgramTitle);
     query.visibleOnly = false;
     return WaitForTopWindow(query, timeoutMs);
 }
@@ -145,44 +143,6 @@ bool RunCapturingOutput(const std::wstring& exePath, const std::wstring& argumen
     EndProcess(&process);
     CloseHandle(readEnd);
     return ended;
-}
-
-std::wstring MakeTempFolder(const wchar_t* prefix)
-{
-    wchar_t base[MAX_PATH] = {};
-    GetTempPathW(MAX_PATH, base);
-    for (unsigned attempt = 0;; attempt++) {
-        wchar_t name[MAX_PATH + 64] = {};
-        wsprintfW(name, L"%s%s-%lu-%lu-%u", base, prefix, GetCurrentProcessId(), GetTickCount(), attempt);
-        if (CreateDirectoryW(name, nullptr))
-            return name;
-        if (GetLastError() != ERROR_ALREADY_EXISTS)
-            return std::wstring();
-    }
-}
-
-void RemoveFolderTree(const std::wstring& folder)
-{
-    if (folder.empty())
-        return;
-    WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
-    if (search != INVALID_HANDLE_VALUE) {
-        do {
-            std::wstring name = found.cFileName;
-            if (name == L"." || name == L"..")
-                continue;
-            std::wstring path = folder + L"\\" + name;
-            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-                RemoveFolderTree(path);
-            } else {
-                SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-                DeleteFileW(path.c_str());
-            }
-        } while (FindNextFileW(search, &found));
-        FindClose(search);
-    }
-    RemoveDirectoryW(folder.c_str());
 }
 
 std::wstring JoinPath(const std::wstring& folder, const wchar_t* name)

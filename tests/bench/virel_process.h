@@ -1,12 +1,15 @@
 // Running the real Virel.exe from a test as a user would start it: its own
 // process and current directory, found again through its hidden main window
-// (class and title "Virel v2.2"). Also the small file and folder chores the
-// end-to-end tests and benchmarks share.
+// (class and title ProgramTitle). Also the small file chores the end-to-end
+// tests and benchmarks share, and (tests/bench/temp_folder.h) their
+// temporary folders.
 #pragma once
 
 #include <windows.h>
 
 #include <string>
+
+#include "tests/bench/temp_folder.h"
 
 struct VirelProcess {
     HANDLE process = nullptr;
@@ -39,10 +42,6 @@ bool RunCapturingOutput(const std::wstring& exePath, const std::wstring& argumen
 // The hidden main window of that process (visible or not), or null after timeoutMs.
 HWND WaitForVirelMainWindow(DWORD processId, DWORD timeoutMs);
 
-// A new empty folder under the system's temporary folder.
-std::wstring MakeTempFolder(const wchar_t* prefix);
-// Removes a folder and everything in it (read-only files included).
-void RemoveFolderTree(const std::wstring& folder);
 std::wstring JoinPath(const std::wstring& folder, const wchar_t* name);
 // The folder of this executable (testbin\ for the tests and benchmarks).
 std::wstring ThisExeFolder();

@@ -49,10 +49,51 @@ static BOOL CALLBACK FindProc(HWND window, LPARAM parameter)
     return FALSE;
 }
 
+WindowQuery ProcessWindowQuery(DWORD processId, const wchar_t* className, const wchar_t* caption)
+{
+    WindowQuery query;
+    query.className = className;
+    query.caption = caption;
+    query.processId = processId;
+    return query;
+}
+
+WindowQuery DialogQuery(DWORD processId, const wchar_t* caption, HWND owner)
+{
+    WindowQuery query = ProcessWindowQuery(processId, L"#32770", caption);
+    query.owner = owner;
+    return query;
+}
+
+WindowQuery ThisProcessDialog(const wchar_t* caption, HWND owner)
+{
+    return DialogQuery(GetCurrentProcessId(), caption, owner);
+}
+
 HWND FindTopWindow(const WindowQuery& query)
 {
     FindContext context = {&query, nullptr};
     EnumWindows(FindProc, reinterpret_cast<LPARAM>(&context));
+    return context.found;
+}
+
+struct CollectContext {
+    const WindowQuery* query;
+    std::vector<HWND> found;
+};
+
+static BOOL CALLBACK CollectProc(HWND window, LPARAM parameter)
+{
+    CollectContext* context = reinterpret_cast<CollectContext*>(parameter);
+    if (Matches(window, *context->query))
+        context->found.push_back(window);
+    return TRUE;
+}
+
+std::vector<HWND> FindTopWindows(const WindowQuery& query)
+{
+    CollectContext context = {&query, {}};
+    EnumWindows(CollectProc, reinterpret_cast<LPARAM>(&context));
     return context.found;
 }
 

@@ -25,8 +25,19 @@ struct WindowQuery {
 
 const DWORD DefaultWindowWaitMs = 20000;
 
+// The top-level windows of one process of this class and caption (null
+// matches any), shown ones only.
+WindowQuery ProcessWindowQuery(DWORD processId, const wchar_t* className, const wchar_t* caption);
+// A dialog or message box (class #32770) of one process (of any when 0) with
+// this caption (any when null), owned by owner when it is given; of this
+// process with ThisProcessDialog.
+WindowQuery DialogQuery(DWORD processId, const wchar_t* caption, HWND owner = nullptr);
+WindowQuery ThisProcessDialog(const wchar_t* caption, HWND owner = nullptr);
+
 // The first top-level window that matches, or null.
 HWND FindTopWindow(const WindowQuery& query);
+// Every top-level window that matches, topmost first.
+std::vector<HWND> FindTopWindows(const WindowQuery& query);
 // Polls until a matching window exists; null after timeoutMs, or as soon as
 // *cancel becomes true when it is given.
 HWND WaitForTopWindow(const WindowQuery& query, DWORD timeoutMs = DefaultWindowWaitMs,

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "tests/bench/window_watch.h"
+
 // A small file of /proc, read whole. Its size shows as 0, so it is read to the end.
 static bool ReadProcFile(const std::wstring& path, std::string* content)
 {
@@ -90,30 +92,59 @@ int LinuxPidOfWineProcess(const std::wstring& marker)
     return matches == 1 ? found : 0;
 }
 
-struct WindowCount {
-    DWORD processId;
-    int top;
-    int all;
-};
-
-static BOOL CALLBACK CountChild(HWND, LPARAM parameter)
+static BOOL CALLBACK CountDescendant(HWND, LPARAM parameter)
 {
-    reinterpret_cast<WindowCount*>(parameter)->all++;
+    ++*reinterpret_cast<int*>(parameter);
     return TRUE;
 }
 
-static BOOL CALLBACK CountTop(HWND window, LPARAM parameter)
+WindowCensus TakeWindowCensus(DWORD processId)
 {
-    WindowCount* count = reinterpret_cast<WindowCount*>(parameter);
-    DWORD processId = 0;
-    GetWindowThreadProcessId(window, &processId);
-    if (processId != count->processId)
-        return TRUE;
-    count->top++;
-    count->all++;
-    // EnumChildWindows walks every descendant, not only the direct children.
-    EnumChildWindows(window, CountChild, parameter);
-    return TRUE;
+    WindowCensus census;
+    WindowQuery query = ProcessWindowQuery(processId, nullptr, nullptr);
+    query.visibleOnly = false;
+    for (HWND window : FindTopWindows(query)) {
+        census.topLevel[ReadClassName(window)]++;
+        // EnumChildWindows walks every descendant, not only the direct children.
+        EnumChildWindows(window, CountDescendant, reinterpret_cast<LPARAM>(&census.descendants));
+    }
+    return census;
+}
+
+int LinuxPidOfThisProcess()
+{
+    wchar_t folder[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, folder);
+    wchar_t name[96];
+    wsprintfW(name, L"virel-pid-probe-%lu-%lu", GetCurrentProcessId(), GetTickCount());
+    std::wstring path = std::wstring(folder) + name;
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return 0;
+    DWORD written = 0;
+    WriteFile(file, "x", 1, &written, nullptr);
+    HANDLE mapping = CreateFileMappingW(file, nullptr, PAGE_READONLY, 0, 0, nullptr);
+    void* view = mapping != nullptr ? MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0) : nullptr;
+    std::string wanted(name, name + wcslen(name));
+    int found = 0;
+    WIN32_FIND_DATAW entry;
+    HANDLE search = FindFirstFileW(L"Z:\\proc\\*", &entry);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            int pid = _wtoi(entry.cFileName);
+            std::string maps;
+            if (pid > 0 && ReadProcFile(ProcPath(pid, L"maps"), &maps) && maps.find(wanted) != std::string::npos)
+                found = pid;
+        } while (found == 0 && FindNextFileW(search, &entry));
+        FindClose(search);
+    }
+    if (view != nullptr)
+        UnmapViewOfFile(view);
+    if (mapping != nullptr)
+        CloseHandle(mapping);
+    CloseHandle(file);
+    return found;
 }
 
 static long StatusValueKiB(const std::string& status, const char* name)
@@ -127,10 +158,11 @@ static long StatusValueKiB(const std::string& status, const char* name)
 bool ReadProcessUsage(DWORD processId, int linuxPid, ProcessUsage* usage)
 {
     *usage = ProcessUsage();
-    WindowCount count = {processId, 0, 0};
-    EnumWindows(CountTop, reinterpret_cast<LPARAM>(&count));
-    usage->topWindows = count.top;
-    usage->allWindows = count.all;
+    WindowCensus census = TakeWindowCensus(processId);
+    usage->topWindows = 0;
+    for (const auto& [className, count] : census.topLevel)
+        usage->topWindows += count;
+    usage->allWindows = usage->topWindows + census.descendants;
 
     HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, processId);
     if (process != nullptr) {

@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,19 @@ struct ProcessUsage {
     DWORD userObjects = 0;     // GetGuiResources (GR_USEROBJECTS)
     DWORD handles = 0;         // GetProcessHandleCount
 };
+
+// The windows of a process: its top-level ones (hidden ones included) by
+// class name, and how many descendants they have in all.
+struct WindowCensus {
+    std::map<std::wstring, int> topLevel;
+    int descendants = 0;
+};
+WindowCensus TakeWindowCensus(DWORD processId);
+
+// The Linux process id of this Wine process, found through a file of a
+// unique name mapped into it (/proc/self would name the wineserver, which
+// opens files on the process's behalf); 0 when it cannot be found.
+int LinuxPidOfThisProcess();
 
 // The Linux process id of a running Wine process of this process's prefix
 // whose command line holds `marker` (case-insensitive), e.g. the unique name

@@ -36,6 +36,8 @@ static std::string KeysymOf(BYTE virtualKey)
         return "Return";
     case VK_ESCAPE:
         return "Escape";
+    case VK_DOWN:
+        return "Down";
     }
     return "";
 }
@@ -58,13 +60,20 @@ static bool RunHelper(HWND window, const std::string& arguments)
     static const std::string script = UnixPathOf(JoinPath(ThisExeFolder(), L"x_keys.py"));
     std::string over, status;
     return !script.empty() && OverArgument(window, &over) &&
-           RunUnixCommand("/usr/bin/python3 '" + script + "' " + over + arguments + " && echo ok", &status) && status == "ok\n";
+           RunUnixCommand("/usr/bin/python3 '" + script + "' " + over + arguments + " && echo ok", &status) &&
+           status == "ok\n";
 }
 
 bool HoldKeyAtServer(HWND window, BYTE virtualKey)
 {
     std::string keysym = KeysymOf(virtualKey);
     return !keysym.empty() && RunHelper(window, "down " + keysym);
+}
+
+bool RepeatKeyAtServer(HWND window, BYTE virtualKey)
+{
+    std::string keysym = KeysymOf(virtualKey);
+    return !keysym.empty() && RunHelper(window, "repeat " + keysym);
 }
 
 bool ReleaseKeysAtServer(HWND window)

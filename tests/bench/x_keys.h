@@ -18,8 +18,16 @@
 // (as it was seen to stay under load while a window of the program was
 // active), to the window under the pointer. False when window has no X
 // window, the key has no X key here (only letters, digits, Shift, Ctrl, Alt,
-// F1 to F12, Enter and Escape do) or the helper failed.
+// F1 to F12, Enter, Escape and the down arrow do) or the helper failed.
 bool HoldKeyAtServer(HWND window, BYTE virtualKey);
+// Lets a key held by HoldKeyAtServer repeat from now on, as the X server
+// repeats a person's key: its repeat turned back on and the key pressed once
+// more at the server, which takes that press for its first repeat and goes
+// on repeating it at the server's delay and rate (Xvfb's are 660 ms and 25 a second) until
+// it is released. Wine's X11 driver takes each repeat for one more key-down
+// of a key that is down. Modifiers never repeat at the server. False as for
+// HoldKeyAtServer.
+bool RepeatKeyAtServer(HWND window, BYTE virtualKey);
 // Releases every key the X server has down, with the pointer first moved
 // into window when it is not null, so that the release reaches the program
 // there. True when the helper ran.

@@ -12,12 +12,20 @@ connections.
 
     x_keys.py [--over WINDOW]  down KEYSYM...   press each key and leave it down
     x_keys.py [--over WINDOW]  up KEYSYM...     release each key
+    x_keys.py [--over WINDOW]  repeat KEYSYM... turn the repeat of each held key
+                                                on and press it once more: the
+                                                server takes that press for the
+                                                key's first repeat and repeats it
+                                                from then on, at its delay and
+                                                rate, until it is released, as it
+                                                repeats a person's key (a
+                                                modifier never repeats)
     x_keys.py [--over WINDOW]  release-all      release every key the server has
                                                 down and end the connections
                                                 kept for held keys
     x_keys.py held                              print the keycodes the server has down
 
-KEYSYM is an X keysym name (b, 6, Shift_L, Alt_L, F4). The keys go to the
+KEYSYM is an X keysym name (b, 6, Shift_L, Alt_L, F4, Down). The keys go to the
 window with the X input focus. Wine sets the focus itself when a window is
 activated, with a timestamp of its own reckoning, which the server ignores
 when it finds it out of step: under load the focus was seen to stay on the
@@ -108,7 +116,7 @@ def main(args):
         x11.XWarpPointer(display, 0, int(args[1], 0), 0, 0, 0, 0, 4, 4)
         args = args[2:]
     command, names = args[0], args[1:]
-    if command in ("down", "up"):
+    if command in ("down", "up", "repeat"):
         symbols = [x11.XStringToKeysym(name.encode()) for name in names]
         codes = [x11.XKeysymToKeycode(display, symbol) if symbol else 0 for symbol in symbols]
         if 0 in codes:
@@ -117,7 +125,9 @@ def main(args):
         for code in codes:
             if command == "down":
                 stop_repeat(display, code)
-            xtst.XTestFakeKeyEvent(display, code, command == "down", 0)
+            elif command == "repeat":
+                set_repeat(display, code, AutoRepeatModeOn)
+            xtst.XTestFakeKeyEvent(display, code, command != "up", 0)
     elif command == "release-all":
         x11.XKillClient(display, AllTemporary)
         x11.XSync(display, False)

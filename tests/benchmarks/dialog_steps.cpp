@@ -29,6 +29,7 @@
 #include "app/startup.h"
 #include "res/resource.h"
 #include "tests/bench/benchmark.h"
+#include "tests/bench/program_texts.h"
 #include "tests/bench/program_in_process.h"
 #include "tests/bench/sim_control.h"
 #include "tests/bench/virel_process.h"
@@ -287,12 +288,7 @@ static HWND ProgramWindow = nullptr;
 
 static HWND WaitDialog(const wchar_t* caption, HWND owner)
 {
-    WindowQuery query;
-    query.className = L"#32770";
-    query.caption = caption;
-    query.processId = GetCurrentProcessId();
-    query.owner = owner;
-    return WaitForWindowFinely(query, DefaultWindowWaitMs);
+    return WaitForWindowFinely(ThisProcessDialog(caption, owner), DefaultWindowWaitMs);
 }
 
 struct Opening {
@@ -308,14 +304,14 @@ static bool OpenBoth(bool record, Steps* settingsSteps, Steps* keyChangeSteps, O
 {
     double click = 0;
     std::thread driver([&] {
-        HWND settings = WaitDialog(L"Virel の設定", ProgramWindow);
+        HWND settings = WaitDialog(SettingsCaption, ProgramWindow);
         if (settings == nullptr)
             return;
         opening->settingsShownMs = NowMs() - click;
         Sleep(50);  // its first paint
         opening->keyChangeClick = NowMs();
         PostMessageW(settings, WM_COMMAND, IDC_CHANGE_KEY, 0);
-        HWND keyChange = WaitDialog(L"キーの変更", settings);
+        HWND keyChange = WaitDialog(KeyChangeCaption, settings);
         if (keyChange != nullptr) {
             opening->keyChangeShownMs = NowMs() - opening->keyChangeClick;
             Sleep(50);
@@ -353,8 +349,11 @@ int main()
     }
     SimSetInputs(SimWinmm, {"Bench MIDI IN"});
     SimSetOutputs(SimWinmm, {"Bench MIDI OUT"});
-    std::wstring folder = MakeTempFolder(L"virel-bench-steps");
-    SetCurrentDirectoryW(folder.c_str());
+    CurrentTempFolder folder;
+    if (!EnterTempFolder(&folder, L"virel-bench-steps")) {
+        fprintf(stderr, "no temporary folder\n");
+        return 1;
+    }
 
     // Start-up, once: a process starts only once.
     Steps startup;
@@ -397,6 +396,6 @@ int main()
     settings.Print("settings dialog", "without the stamps, click to shown (median)", Median(settingsMs));
     keyChange.Print("key change dialog", "without the stamps, command to shown (median)", Median(keyChangeMs));
 
-    RemoveFolderTree(folder);
+    LeaveTempFolder(&folder);
     return 0;
 }

@@ -36,6 +36,7 @@
 #include "midi/winrt_midi.h"
 #include "res/resource.h"
 #include "tests/bench/benchmark.h"
+#include "tests/bench/program_texts.h"
 #include "tests/bench/sim_control.h"
 #include "tests/bench/virel_process.h"
 #include "tests/bench/window_watch.h"
@@ -49,7 +50,6 @@ static const int MessagesPerRound = 2000;
 static const int QuietRounds = 5;
 static const int RoundsWithDialog = 11;
 static const DWORD TimeoutMs = 20000;
-static const wchar_t SettingsCaption[] = L"Virel の設定";
 
 // Note 58 types 'A' under the factory mapping; the peer types 'B' for any note.
 static const uint8_t Note = 58;
@@ -130,11 +130,7 @@ static DWORD VirelProcessId = 0;
 
 static WindowQuery SettingsQuery()
 {
-    WindowQuery query;
-    query.className = L"#32770";
-    query.caption = SettingsCaption;
-    query.processId = VirelProcessId;
-    return query;
+    return DialogQuery(VirelProcessId, SettingsCaption);
 }
 
 // window_watch's coarse polls: the openings are not what is timed here, and

@@ -35,6 +35,7 @@
 #include "res/resource.h"
 #include "tests/benchmarks/same_controls/same_controls.h"
 #include "tests/bench/benchmark.h"
+#include "tests/bench/program_texts.h"
 #include "tests/bench/remote_controls.h"
 #include "tests/bench/sim_control.h"
 #include "tests/bench/virel_process.h"
@@ -131,11 +132,7 @@ struct Program {
 
 static WindowQuery SettingsQuery(const Program& program)
 {
-    WindowQuery query;
-    query.className = L"#32770";
-    query.caption = program.settingsCaption;
-    query.processId = program.process.processId;
-    return query;
+    return DialogQuery(program.process.processId, program.settingsCaption);
 }
 
 // The key change dialog's key combo box holds all 256 keys.
@@ -248,9 +245,9 @@ int main()
     std::wstring peerFolder = MakeTempFolder(L"virel-bench-same-controls");
     if (folder.empty() || peerFolder.empty())
         return 1;
-    Program virel = {"Virel.exe", {}, nullptr, L"Virel の設定", L"キーの変更", {}, {}};
+    Program virel = {"Virel.exe", {}, nullptr, SettingsCaption, KeyChangeCaption, {}, {}};
     Program peer = {"same_controls.exe", {}, nullptr, PeerSettingsCaption, PeerKeyChangeCaption, {}, {}};
-    bool started = StartProgram(&virel, JoinPath(folder, L"Virel.exe"), folder, L"Virel v2.2") &&
+    bool started = StartProgram(&virel, JoinPath(folder, L"Virel.exe"), folder, ProgramTitle) &&
                    StartProgram(&peer, BesideThisExe(L"same_controls.exe"), peerFolder, PeerWindowClass);
 
     DWORD bareThreadId = 0;

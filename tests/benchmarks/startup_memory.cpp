@@ -34,6 +34,7 @@
 #include "res/resource.h"
 #include "tests/benchmarks/same_controls/same_controls.h"
 #include "tests/bench/benchmark.h"
+#include "tests/bench/program_texts.h"
 #include "tests/bench/sim_control.h"
 #include "tests/bench/virel_process.h"
 #include "tests/bench/window_watch.h"
@@ -63,10 +64,7 @@ struct Program {
 static HWND WaitForDialogOf(DWORD processId, const wchar_t* caption, const wchar_t* mainClass, double start,
                             Sample* sample)
 {
-    WindowQuery query;
-    query.className = L"#32770";
-    query.caption = caption;
-    query.processId = processId;
+    WindowQuery query = DialogQuery(processId, caption);
     WindowQuery main;
     main.className = mainClass;
     main.processId = processId;
@@ -155,7 +153,7 @@ static bool PreparePeer(const wchar_t* exeName, const wchar_t* folderPrefix, Pro
 
 int main()
 {
-    Program virel = {"Virel.exe", L"", PrepareBenchRunFolder(), L"Virel の設定", L"Virel v2.2", {}};
+    Program virel = {"Virel.exe", L"", PrepareBenchRunFolder(), SettingsCaption, ProgramTitle, {}};
     if (virel.folder.empty())
         return 1;
     virel.exe = JoinPath(virel.folder, L"Virel.exe");

@@ -85,4 +85,28 @@ fresh; $python "$root/tools/guide.py" --root "$work/tree"
 convert "$work/tree/docs/key-change.png" -negate "$work/tree/docs/key-change.png"
 expect_drift "a picture was made again and README-ja.html was not"
 
+# A link to a heading that is not there, and two headings of one anchor
+# (which a link cannot tell apart): the copies are not made at all.
+expect_refused() {
+    if $python "$root/tools/guide.py" --root "$work/tree" >"$work/out" 2>&1; then
+        echo "FAIL: the copies were made although $1"
+        failures=$((failures + 1))
+    elif ! grep -q "$2" "$work/out"; then
+        echo "FAIL: the making stopped, but not because $1:"
+        cat "$work/out"
+        failures=$((failures + 1))
+    else
+        echo "ok: the copies are not made when $1"
+    fi
+}
+fresh
+printf '\n## 終わりに\n\n上の[「どこにもない見出し」](#どこにもない見出し)をご覧ください。\n' >>"$work/tree/docs/guide-ja.md"
+expect_refused "a link names no heading" "links to #どこにもない見出し, which is no heading"
+fresh
+printf '\n## 使用許諾\n' >>"$work/tree/docs/guide-ja.md"
+expect_refused "two headings have one anchor" "two headings of the anchor #使用許諾"
+fresh
+printf '\nただの段落。\n<!-- toc-entries -->\n' >>"$work/tree/docs/guide-ja.md"
+expect_refused "the contents mark follows no section heading" "not right after a ## heading"
+
 [ "$failures" -eq 0 ]

@@ -12,90 +12,16 @@
 
 namespace {
 
-// Lists that the back end in use serves; on the library back end winmm lists
-// the same, so that nothing depends on which list the program counts.
-class ChosenDeviceTest : public DeviceChoiceTest, public testing::WithParamInterface<bool> {
-protected:
-    bool Library() const { return GetParam(); }
-    std::vector<SimBackend> Lists() const
-    {
-        return Library() ? std::vector<SimBackend>{SimWinmm, SimLibrary} : std::vector<SimBackend>{SimWinmm};
-    }
-    SimBackend InUse() const { return Library() ? SimLibrary : SimWinmm; }
-    std::vector<SimDeviceId> SetInputs(const std::vector<std::string>& names)
-    {
-        std::vector<SimDeviceId> ids;
-        for (SimBackend list : Lists())
-            ids = SimSetInputs(list, names);
-        return ids;
-    }
-    std::vector<SimDeviceId> SetOutputs(const std::vector<std::string>& names)
-    {
-        std::vector<SimDeviceId> ids;
-        for (SimBackend list : Lists())
-            ids = SimSetOutputs(list, names);
-        return ids;
-    }
-    // Plugs in a device on every list; returns the one of the back end in use.
-    SimDeviceId Plug(SimDirection direction, const std::string& name, int32_t position)
-    {
-        SimDeviceId id = 0;
-        for (SimBackend list : Lists())
-            id = SimPlug(list, direction, name, position);
-        return id;
-    }
-    // Unplugs the device at `position` from every list.
-    void Unplug(SimDirection direction, int32_t position)
-    {
-        for (SimBackend list : Lists())
-            ASSERT_TRUE(SimUnplug(SimDeviceAt(list, direction, position)));
-    }
-    // MIDI from `input` gives the key, and reaches `output` by thru.
-    void ExpectKeysAndThru(SimDeviceId input, SimDeviceId output)
-    {
-        SimBytes before = SimOutputBytes(output);
-        ExpectNote60PressAndRelease(input);
-        SimBytes after = SimOutputBytes(output);
-        SimBytes sent = {0x90, 60, 100, 0x80, 60, 0};
-        ASSERT_EQ(before.size() + sent.size(), after.size()) << "no thru to the chosen output\n" << SimLogText();
-        EXPECT_EQ(sent, SimBytes(after.end() - 6, after.end()));
-    }
-    // Starts, the MIDI IN error box closed first when one is expected.
-    HWND LaunchPastErrorBox(bool box)
-    {
-        if (!box)
-            return Launch();
-        if (!LaunchVirel(JoinPath(folder, L"Virel.exe"), folder, &run))
-            return nullptr;
-        HWND error = WaitForTopWindow(RunWindowQuery(run, L"#32770", ProgramCaption), StepTimeoutMs);
-        EXPECT_NE(nullptr, error) << "no MIDI IN error box";
-        if (error == nullptr)
-            return nullptr;
-        EXPECT_EQ(DeviceErrorText, ReadMessageBoxText(error));
-        PostClose(error);
-        EXPECT_TRUE(WaitForWindowGone(error, StepTimeoutMs));
-        return WaitForTopWindow(RunWindowQuery(run, L"#32770", SettingsCaption), StepTimeoutMs);
-    }
-    void ExpectSaved(const std::string& input, const std::string& output)
-    {
-        std::string bytes;
-        ExitAndReadSettings(&bytes);
-        EXPECT_EQ(input, Line(bytes, 0)) << bytes;
-        EXPECT_EQ(output, Line(bytes, 1)) << bytes;
-    }
-};
-
 // Pedal and Sampler are chosen. Unplugged (or gone while the computer
 // slept), the program runs on the first devices meanwhile; plugged in again,
 // they are taken back by themselves, and Exit saves them.
 TEST_P(ChosenDeviceTest, TheChosenDevicesComeBackByThemselves)
 {
-    std::vector<SimDeviceId> in = SetInputs({"Other", "Pedal"});
-    std::vector<SimDeviceId> out = SetOutputs({"Synth", "Sampler"});
-    Prepare(Library());
-    WriteSettings("Pedal\nSampler\n188\n0\n67");
-    HWND dialog = Launch();
-    ASSERT_NE(nullptr, dialog);
+    Started started = StartWith({"Other", "Pedal"}, {"Synth", "Sampler"}, "Pedal\nSampler\n188\n0\n67");
+    ASSERT_NE(nullptr, started.dialog);
+    std::vector<SimDeviceId> in = started.in;
+    std::vector<SimDeviceId> out = started.out;
+    HWND dialog = started.dialog;
     Press(dialog, IDC_OK_BUTTON);
     ExpectKeysAndThru(in[1], out[1]);
 
@@ -221,8 +147,8 @@ TEST_P(ChosenDeviceTest, ATrialAndARenumberingLeaveTheChoice)
         Unplug(SimOut, tried);
         // winmm's port answers at its new identifier, or else device 0
         // takes it; the library can only open the position again, and the
-        // last one is gone: the MIDI IN error box tells of it.
-        DeviceChangeWithBox(Library() && tried == 2);
+        // last one is gone: the chosen device takes its place, quietly.
+        DeviceChangeWithBox(false);
         Press(dialog, IDC_CANCEL_BUTTON);
         EXPECT_EQ(1, SimOpenCount(in[1])) << "Cancel did not go back to C\n" << SimLogText();
         EXPECT_EQ(1, SimOpenCount(out[1])) << "Cancel did not go back to Y\n" << SimLogText();

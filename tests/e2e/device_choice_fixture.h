@@ -73,14 +73,7 @@ protected:
     // The key events that `messages` on `input` give, once all have arrived.
     std::vector<RecordedInput> KeysFrom(SimDeviceId input, const std::vector<SimBytes>& messages, size_t expected)
     {
-        ClearRecordedInput();
-        for (const SimBytes& message : messages)
-            EXPECT_TRUE(SimSendMidi(input, message.data(), message.size()));
-        EXPECT_TRUE(SimWaitDelivered(StepTimeoutMs));
-        if (expected > 0)
-            WaitForRecordedInput(expected, StepTimeoutMs);
-        SyncRecordedInput(StepTimeoutMs);
-        return RecordedInputs();
+        return InputFromMidi(input, messages, expected);
     }
     void ExpectNote60PressAndRelease(SimDeviceId input)
     {
@@ -112,6 +105,95 @@ inline std::string Line(const std::string& text, int number)
     }
     return text.substr(start, text.find('\n', start) - start);
 }
+
+// Lists that the back end in use serves; on the library back end winmm lists
+// the same, so that nothing depends on which list the program counts.
+class ChosenDeviceTest : public DeviceChoiceTest, public testing::WithParamInterface<bool> {
+protected:
+    bool Library() const { return GetParam(); }
+    std::vector<SimBackend> Lists() const
+    {
+        return Library() ? std::vector<SimBackend>{SimWinmm, SimLibrary} : std::vector<SimBackend>{SimWinmm};
+    }
+    SimBackend InUse() const { return Library() ? SimLibrary : SimWinmm; }
+    std::vector<SimDeviceId> SetInputs(const std::vector<std::string>& names)
+    {
+        std::vector<SimDeviceId> ids;
+        for (SimBackend list : Lists())
+            ids = SimSetInputs(list, names);
+        return ids;
+    }
+    std::vector<SimDeviceId> SetOutputs(const std::vector<std::string>& names)
+    {
+        std::vector<SimDeviceId> ids;
+        for (SimBackend list : Lists())
+            ids = SimSetOutputs(list, names);
+        return ids;
+    }
+    // Plugs in a device on every list; returns the one of the back end in use.
+    SimDeviceId Plug(SimDirection direction, const std::string& name, int32_t position)
+    {
+        SimDeviceId id = 0;
+        for (SimBackend list : Lists())
+            id = SimPlug(list, direction, name, position);
+        return id;
+    }
+    // Unplugs the device at `position` from every list.
+    void Unplug(SimDirection direction, int32_t position)
+    {
+        for (SimBackend list : Lists())
+            ASSERT_TRUE(SimUnplug(SimDeviceAt(list, direction, position)));
+    }
+    // MIDI from `input` gives the key, and reaches `output` by thru.
+    void ExpectKeysAndThru(SimDeviceId input, SimDeviceId output)
+    {
+        SimBytes before = SimOutputBytes(output);
+        ExpectNote60PressAndRelease(input);
+        SimBytes after = SimOutputBytes(output);
+        SimBytes sent = {0x90, 60, 100, 0x80, 60, 0};
+        ASSERT_EQ(before.size() + sent.size(), after.size()) << "no thru to the chosen output\n" << SimLogText();
+        EXPECT_EQ(sent, SimBytes(after.end() - 6, after.end()));
+    }
+    // Starts, the MIDI IN error box closed first when one is expected.
+    HWND LaunchPastErrorBox(bool box)
+    {
+        if (!box)
+            return Launch();
+        if (!LaunchVirel(JoinPath(folder, L"Virel.exe"), folder, &run))
+            return nullptr;
+        HWND error = WaitForTopWindow(RunWindowQuery(run, L"#32770", ProgramCaption), StepTimeoutMs);
+        EXPECT_NE(nullptr, error) << "no MIDI IN error box";
+        if (error == nullptr)
+            return nullptr;
+        EXPECT_EQ(DeviceErrorText, ReadMessageBoxText(error));
+        PostClose(error);
+        EXPECT_TRUE(WaitForWindowGone(error, StepTimeoutMs));
+        return WaitForTopWindow(RunWindowQuery(run, L"#32770", SettingsCaption), StepTimeoutMs);
+    }
+    // The devices listed, a settings file and a start: the settings dialog
+    // that opens at it, with the devices' ids.
+    struct Started {
+        std::vector<SimDeviceId> in, out;
+        HWND dialog;
+    };
+    Started StartWith(const std::vector<std::string>& inputs, const std::vector<std::string>& outputs,
+                      const std::string& settings)
+    {
+        Started started = {SetInputs(inputs), SetOutputs(outputs), nullptr};
+        Prepare(Library());
+        WriteSettings(settings);
+        started.dialog = Launch();
+        EXPECT_NE(nullptr, started.dialog);
+        return started;
+    }
+    void ExpectSaved(const std::string& input, const std::string& output)
+    {
+        std::string bytes;
+        ExitAndReadSettings(&bytes);
+        EXPECT_EQ(input, Line(bytes, 0)) << bytes;
+        EXPECT_EQ(output, Line(bytes, 1)) << bytes;
+    }
+};
 
 inline std::string BackEndName(const testing::TestParamInfo<bool>& info)
 {

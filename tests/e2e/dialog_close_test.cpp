@@ -16,30 +16,12 @@
 
 namespace {
 
-const wchar_t* const KeyChangeCaption = L"キーの変更";
-
-struct Found {
-    DWORD processId;
-    std::vector<HWND> windows;
-};
-
-BOOL CALLBACK CollectSettingsDialog(HWND window, LPARAM parameter)
-{
-    Found* found = reinterpret_cast<Found*>(parameter);
-    DWORD processId = 0;
-    GetWindowThreadProcessId(window, &processId);
-    if (processId == found->processId && ReadClassName(window) == L"#32770" &&
-        ReadWindowText(window) == SettingsCaption)
-        found->windows.push_back(window);
-    return TRUE;
-}
-
 // Every settings dialog of the run, shown or not.
 std::vector<HWND> SettingsDialogs(const VirelRun& run)
 {
-    Found found = {run.process.processId, {}};
-    EnumWindows(CollectSettingsDialog, reinterpret_cast<LPARAM>(&found));
-    return found.windows;
+    WindowQuery query = DialogQuery(run.process.processId, SettingsCaption);
+    query.visibleOnly = false;
+    return FindTopWindows(query);
 }
 
 class DialogCloseTest : public testing::Test {

@@ -66,51 +66,29 @@ TEST(DecodeShortMessage, DecodesTheThreeKindsOnEveryChannelAndIgnoresTheRest)
     }
 }
 
-TEST(DecodeShortMessage, ChannelsOneAndSixteenShareTheEntry)
+// Every Note Off, Note On and Control Change on every channel with every pair
+// of data bytes: controller c drives entry c and note n entry 128 + n whatever
+// the channel; a controller is on from 64, a Note On from velocity 1, a Note
+// Off never.
+TEST(DecodeShortMessage, EveryControllerAndNoteOnEveryChannelNamesItsOwnEntry)
 {
     for (uint32_t kind : {0x80u, 0x90u, 0xB0u}) {
-        for (uint32_t value : {0u, 63u, 64u, 127u}) {
-            DecodedMessage first = {}, last = {};
-            ASSERT_TRUE(DecodeShortMessage(kind | 0x2A00 | value << 16, &first));
-            ASSERT_TRUE(DecodeShortMessage(kind | 0x0F | 0x2A00 | value << 16, &last));
-            EXPECT_EQ(first.index, last.index);
-            EXPECT_EQ(first.state, last.state);
-        }
-    }
-}
-
-// Each of the 128 controllers and notes drives an entry of its own:
-// controller c entry c, note n entry 128 + n, whatever the channel.
-TEST(DecodeShortMessage, EveryControllerAndNoteNamesItsOwnEntry)
-{
-    const struct {
-        uint32_t kind;
-        int32_t firstEntry;
-        uint32_t value;
-        int32_t state;
-    } kinds[] = {
-        {0xB0, 0, 127, 1}, {0xB0, 0, 0, 0}, {0x90, 128, 100, 1}, {0x90, 128, 0, 0}, {0x80, 128, 64, 0},
-    };
-    for (const auto& k : kinds) {
-        for (uint32_t channel : {0u, 15u}) {
+        for (uint32_t channel = 0; channel < 16; channel++) {
             for (uint32_t data = 0; data < 128; data++) {
-                uint32_t packed = k.kind | channel | data << 8 | k.value << 16;
-                DecodedMessage out = {-7, -7};
-                ASSERT_TRUE(DecodeShortMessage(packed, &out)) << std::hex << packed;
-                EXPECT_EQ(out.index, k.firstEntry + static_cast<int32_t>(data)) << std::hex << packed;
-                EXPECT_EQ(out.state, k.state) << std::hex << packed;
+                for (uint32_t value = 0; value < 128; value++) {
+                    uint32_t packed = kind | channel | data << 8 | value << 16;
+                    int32_t index = (kind == 0xB0 ? 0 : 128) + static_cast<int32_t>(data);
+                    int32_t state = kind == 0xB0 ? value >= 64 : kind == 0x90 ? value > 0 : 0;
+                    DecodedMessage out = {-7, -7};
+                    EXPECT_TRUE(DecodeShortMessage(packed, &out)) << std::hex << packed;
+                    EXPECT_EQ(out.index, index) << std::hex << packed;
+                    EXPECT_EQ(out.state, state) << std::hex << packed;
+                    if (testing::Test::HasFailure()) {
+                        return;  // the first message that fails is enough to read
+                    }
+                }
             }
         }
-    }
-}
-
-TEST(DecodeShortMessage, ControllerSweepTurnsOnAtSixtyFour)
-{
-    for (uint32_t value = 0; value < 128; value++) {
-        DecodedMessage out = {};
-        ASSERT_TRUE(DecodeShortMessage(0xB3 | 0x0B00 | value << 16, &out));
-        EXPECT_EQ(out.index, 11);
-        EXPECT_EQ(out.state, value >= 64 ? 1 : 0) << value;
     }
 }
 

@@ -173,145 +173,183 @@ TEST_F(InputSynthesisTest, OtherKindsAndOtherWinmmMessagesGiveNothing)
     ExpectNoInput("winmm messages other than MIM_DATA");
 }
 
-TEST_F(InputSynthesisTest, PolarityDecidesPressOrRelease)
+// A case of the table below: the entries written, the messages given in turn
+// (a packed short message to MidiInProc, or an index and state to ApplyMapping)
+// and every event the hooks must see, in order.
+struct SynthesisMessage {
+    bool toApplyMapping;
+    DWORD_PTR packed;  // MidiInProc
+    uint32_t index;    // ApplyMapping
+    int32_t state;
+};
+
+SynthesisMessage Midi(uint32_t status, uint32_t d1, uint32_t d2)
 {
-    WriteMappingEntry(64, {VK_F13, 0});
-    WriteMappingEntry(65, {VK_F14, 1});
-    Send(Short(0xB0, 64, 127));
-    Send(Short(0xB0, 64, 0));
-    // Inverted, like a pedal that opens when pressed: 127 releases, 0 presses.
-    Send(Short(0xB0, 65, 127));
-    Send(Short(0xB0, 65, 0));
-    Send(Short(0xB0, 65, 127));
-    ExpectInputs({KeyDown(VK_F13), KeyUp(VK_F13), KeyUp(VK_F14), KeyDown(VK_F14), KeyUp(VK_F14)}, "polarities");
+    return {false, Short(status, d1, d2), 0, 0};
+}
+SynthesisMessage Apply(uint32_t index, int32_t state)
+{
+    return {true, 0, index, state};
 }
 
-TEST_F(InputSynthesisTest, KeyZeroGivesNothingWhateverThePolarity)
-{
-    WriteMappingEntry(64, {0, 0});
-    WriteMappingEntry(128 + 60, {0, 1});
-    Send(Short(0xB0, 64, 127));
-    Send(Short(0xB0, 64, 0));
-    Send(Short(0x90, 60, 127));
-    Send(Short(0x80, 60, 0));
-    ApplyMapping(64, 1);
-    ApplyMapping(128 + 60, 0);
-    ExpectNoInput("key 0");
-}
+struct SynthesisEvent {
+    Expected input;
+    UINT message = 0;       // the hook's wParam where the case pins it, else 0
+    int64_t scanCode = -1;  // the scan code where the case pins it, else -1
+};
 
-TEST_F(InputSynthesisTest, KeyThreeIsTheCancelKeyNotAMouseButton)
-{
-    WriteMappingEntry(3, {3, 0});
-    Send(Short(0xB0, 3, 127));
-    Send(Short(0xB0, 3, 0));
-    ExpectInputs({KeyDown(VK_CANCEL, true), KeyUp(VK_CANCEL, true)}, "key 3");
-}
+struct SynthesisCase {
+    const char* name;
+    std::vector<std::pair<int32_t, MappingEntry>> entries;
+    std::vector<SynthesisMessage> messages;
+    std::vector<SynthesisEvent> events;
+};
 
-TEST_F(InputSynthesisTest, MouseButtons)
+std::vector<std::pair<int32_t, MappingEntry>> EveryEntry(MappingEntry entry)
 {
-    struct Case {
-        int32_t key;
-        UINT down;
-        UINT up;
-    };
-    const Case cases[] = {
-        {1, WM_LBUTTONDOWN, WM_LBUTTONUP}, {2, WM_RBUTTONDOWN, WM_RBUTTONUP}, {4, WM_MBUTTONDOWN, WM_MBUTTONUP}};
-    for (const Case& c : cases) {
-        ClearRecordedInput();
-        WriteMappingEntry(128 + 36, {c.key, 0});
-        Send(Short(0x90, 36, 100));
-        Send(Short(0x80, 36, 0));
-        ExpectInputs({{InputDevice::Mouse, static_cast<uint32_t>(c.key), false, false},
-                      {InputDevice::Mouse, static_cast<uint32_t>(c.key), true, false}},
-                     "mouse button");
-        std::vector<RecordedInput> inputs = RecordedInputs();
-        ASSERT_EQ(inputs.size(), 2u);
-        EXPECT_EQ(inputs[0].message, c.down) << c.key;
-        EXPECT_EQ(inputs[1].message, c.up) << c.key;
+    std::vector<std::pair<int32_t, MappingEntry>> entries;
+    for (int32_t index = 0; index < MessageCount; index++) {
+        entries.push_back({index, entry});
     }
+    return entries;
 }
 
-TEST_F(InputSynthesisTest, ScanCodeComesFromTheWholeKey)
+SynthesisCase MouseButtonCase(const char* name, int32_t key, UINT down, UINT up)
 {
-    struct Case {
-        int32_t key;
-        uint32_t vk;
-        uint32_t scanCode;  // what the test prefix's keyboard layout gives the whole key
-    };
-    // Outside 0..255 (only a hand-edited settings file holds such keys) the low
-    // 8 bits are the key and the whole value is what MapVirtualKeyW is asked,
-    // which has no scan code for it.
-    const Case cases[] = {{VK_F5, VK_F5, 0x3F},
-                          {VK_F13, VK_F13, 0},  // a key without a scan code
-                          {0x100 + VK_F6, VK_F6, 0},
-                          {-0x100 + VK_F7, VK_F7, 0},
-                          {static_cast<int32_t>(0x80000000u) + VK_F8, VK_F8, 0}};
-    for (const Case& c : cases) {
-        ClearRecordedInput();
-        WriteMappingEntry(20, {c.key, 0});
-        Send(Short(0xB0, 20, 127));
-        Send(Short(0xB0, 20, 0));
-        ExpectInputs({KeyDown(c.vk), KeyUp(c.vk)}, "key with scan code");
-        std::vector<RecordedInput> inputs = RecordedInputs();
-        ASSERT_EQ(inputs.size(), 2u);
-        EXPECT_EQ(inputs[0].scanCode, c.scanCode) << "key " << c.key;
-        EXPECT_EQ(inputs[1].scanCode, c.scanCode) << "key " << c.key;
-        if (c.key != static_cast<int32_t>(c.vk)) {
-            // Otherwise this case could not tell the whole key from its low bits.
-            EXPECT_NE(c.scanCode, MapVirtualKeyW(c.vk, MAPVK_VK_TO_VSC) & 0xFF) << "key " << c.key;
+    const uint32_t button = static_cast<uint32_t>(key);
+    return {name,
+            {{128 + 36, {key, 0}}},
+            {Midi(0x90, 36, 100), Midi(0x80, 36, 0)},
+            {{{InputDevice::Mouse, button, false, false}, down}, {{InputDevice::Mouse, button, true, false}, up}}};
+}
+
+// Outside 0..255 (only a hand-edited settings file holds such keys) the low 8
+// bits are the key and the whole value is what MapVirtualKeyW is asked, which
+// has no scan code for it. scanCode is what the test prefix's keyboard layout
+// gives the whole key.
+SynthesisCase ScanCodeCase(const char* name, int32_t key, uint32_t vk, int64_t scanCode)
+{
+    return {name,
+            {{20, {key, 0}}},
+            {Midi(0xB0, 20, 127), Midi(0xB0, 20, 0)},
+            {{KeyDown(vk), 0, scanCode}, {KeyUp(vk), 0, scanCode}}};
+}
+
+// Every value of one controller gives one event, with no event of the same
+// state dropped as a repeat.
+SynthesisCase ControllerSweepCase()
+{
+    SynthesisCase sweep = {"ControllerSweepGivesOneEventPerMessage", {{7, {VK_F13, 0}}}, {}, {}};
+    for (uint32_t value = 0; value < 128; value++) {
+        sweep.messages.push_back(Midi(0xB0, 7, value));
+        sweep.events.push_back({value < 64 ? KeyUp(VK_F13) : KeyDown(VK_F13)});
+    }
+    return sweep;
+}
+
+const SynthesisCase SynthesisCases[] = {
+    {"PolarityDecidesPressOrRelease",
+     {{64, {VK_F13, 0}}, {65, {VK_F14, 1}}},
+     // Inverted, like a pedal that opens when pressed: 127 releases, 0 presses.
+     {Midi(0xB0, 64, 127), Midi(0xB0, 64, 0), Midi(0xB0, 65, 127), Midi(0xB0, 65, 0), Midi(0xB0, 65, 127)},
+     {{KeyDown(VK_F13)}, {KeyUp(VK_F13)}, {KeyUp(VK_F14)}, {KeyDown(VK_F14)}, {KeyUp(VK_F14)}}},
+    {"KeyZeroGivesNothingWhateverThePolarity",
+     {{64, {0, 0}}, {128 + 60, {0, 1}}},
+     {Midi(0xB0, 64, 127), Midi(0xB0, 64, 0), Midi(0x90, 60, 127), Midi(0x80, 60, 0), Apply(64, 1), Apply(128 + 60, 0)},
+     {}},
+    {"KeyThreeIsTheCancelKeyNotAMouseButton",
+     {{3, {3, 0}}},
+     {Midi(0xB0, 3, 127), Midi(0xB0, 3, 0)},
+     {{KeyDown(VK_CANCEL, true)}, {KeyUp(VK_CANCEL, true)}}},
+    MouseButtonCase("MouseButtons_Left", LeftMouseButton, WM_LBUTTONDOWN, WM_LBUTTONUP),
+    MouseButtonCase("MouseButtons_Right", RightMouseButton, WM_RBUTTONDOWN, WM_RBUTTONUP),
+    MouseButtonCase("MouseButtons_Middle", MiddleMouseButton, WM_MBUTTONDOWN, WM_MBUTTONUP),
+    ScanCodeCase("ScanCodeComesFromTheWholeKey_F5", VK_F5, VK_F5, 0x3F),
+    ScanCodeCase("ScanCodeComesFromTheWholeKey_F13HasNone", VK_F13, VK_F13, 0),
+    ScanCodeCase("ScanCodeComesFromTheWholeKey_F6Plus0x100", 0x100 + VK_F6, VK_F6, 0),
+    ScanCodeCase("ScanCodeComesFromTheWholeKey_F7Less0x100", -0x100 + VK_F7, VK_F7, 0),
+    ScanCodeCase("ScanCodeComesFromTheWholeKey_F8WithTheTopBit", static_cast<int32_t>(0x80000000u) + VK_F8, VK_F8, 0),
+    {"PolarityOutsideZeroAndOneAlwaysPresses",
+     {{30, {VK_F13, 2}}, {31, {VK_F14, -1}}},
+     {Midi(0xB0, 30, 127), Midi(0xB0, 30, 0), Midi(0xB0, 31, 0), Midi(0xB0, 31, 127)},
+     {{KeyDown(VK_F13)}, {KeyDown(VK_F13)}, {KeyDown(VK_F14)}, {KeyDown(VK_F14)}}},
+    {"ApplyMappingTakesOnlyOneAsOn",
+     {{0, {VK_F13, 0}}, {1, {VK_F14, 1}}},
+     {Apply(0, 1), Apply(0, 2), Apply(0, 1), Apply(0, -1), Apply(1, 0), Apply(1, 1), Apply(1, 64)},
+     {{KeyDown(VK_F13)},
+      {KeyUp(VK_F13)},
+      {KeyDown(VK_F13)},
+      {KeyUp(VK_F13)},
+      {KeyDown(VK_F14)},
+      {KeyUp(VK_F14)},
+      {KeyDown(VK_F14)}}},
+    {"ApplyMappingIgnoresIndexesOutsideTheTable",
+     EveryEntry({VK_F13, 0}),
+     {Apply(256, 1), Apply(256, 0), Apply(257, 1), Apply(257, 0), Apply(512, 1), Apply(512, 0), Apply(0x80000000u, 1),
+      Apply(0x80000000u, 0), Apply(0xFFFFFFFFu, 1), Apply(0xFFFFFFFFu, 0)},
+     {}},
+    ControllerSweepCase(),
+};
+
+// A failing case names itself, not its bytes.
+void PrintTo(const SynthesisCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class InputSynthesisCaseTest : public InputSynthesisTest, public testing::WithParamInterface<SynthesisCase> {};
+
+TEST_P(InputSynthesisCaseTest, WriteEntriesSendMessagesSeeEvents)
+{
+    const SynthesisCase& c = GetParam();
+    for (const auto& [index, entry] : c.entries) {
+        WriteMappingEntry(index, entry);
+    }
+    for (const SynthesisMessage& m : c.messages) {
+        if (m.toApplyMapping) {
+            ApplyMapping(m.index, m.state);
+        } else {
+            Send(m.packed);
+        }
+    }
+    if (c.events.empty()) {
+        ExpectNoInput(c.name);
+        return;
+    }
+    std::vector<Expected> expected;
+    for (const SynthesisEvent& event : c.events) {
+        expected.push_back(event.input);
+    }
+    ExpectInputs(expected, c.name);
+    std::vector<RecordedInput> inputs = RecordedInputs();
+    ASSERT_EQ(inputs.size(), c.events.size());
+    for (size_t i = 0; i < inputs.size(); i++) {
+        if (c.events[i].message != 0) {
+            EXPECT_EQ(inputs[i].message, c.events[i].message) << "#" << i;
+        }
+        if (c.events[i].scanCode >= 0) {
+            EXPECT_EQ(inputs[i].scanCode, c.events[i].scanCode) << "#" << i;
+        }
+    }
+    // A scan code pinned for a key outside 0..255 must differ from the one of
+    // its low 8 bits, or the case could not tell the whole key from them.
+    for (const auto& [index, entry] : c.entries) {
+        uint32_t lowBits = static_cast<uint32_t>(entry.key) & 0xFF;
+        if (static_cast<uint32_t>(entry.key) == lowBits) {
+            continue;
+        }
+        for (const SynthesisEvent& event : c.events) {
+            if (event.scanCode >= 0) {
+                EXPECT_NE(event.scanCode, MapVirtualKeyW(lowBits, MAPVK_VK_TO_VSC) & 0xFF) << "key " << entry.key;
+            }
         }
     }
 }
 
-TEST_F(InputSynthesisTest, PolarityOutsideZeroAndOneAlwaysPresses)
-{
-    WriteMappingEntry(30, {VK_F13, 2});
-    WriteMappingEntry(31, {VK_F14, -1});
-    Send(Short(0xB0, 30, 127));
-    Send(Short(0xB0, 30, 0));
-    Send(Short(0xB0, 31, 0));
-    Send(Short(0xB0, 31, 127));
-    ExpectInputs({KeyDown(VK_F13), KeyDown(VK_F13), KeyDown(VK_F14), KeyDown(VK_F14)}, "odd polarity");
-}
-
-TEST_F(InputSynthesisTest, ApplyMappingTakesOnlyOneAsOn)
-{
-    WriteMappingEntry(0, {VK_F13, 0});
-    WriteMappingEntry(1, {VK_F14, 1});
-    ApplyMapping(0, 1);
-    ApplyMapping(0, 2);
-    ApplyMapping(0, 1);
-    ApplyMapping(0, -1);
-    ApplyMapping(1, 0);
-    ApplyMapping(1, 1);
-    ApplyMapping(1, 64);
-    ExpectInputs({KeyDown(VK_F13), KeyUp(VK_F13), KeyDown(VK_F13), KeyUp(VK_F13), KeyDown(VK_F14), KeyUp(VK_F14),
-                  KeyDown(VK_F14)},
-                 "states");
-}
-
-TEST_F(InputSynthesisTest, ApplyMappingIgnoresIndexesOutsideTheTable)
-{
-    for (int32_t index = 0; index < MessageCount; index++) {
-        WriteMappingEntry(index, {VK_F13, 0});
-    }
-    for (uint32_t index : {256u, 257u, 512u, 0x80000000u, 0xFFFFFFFFu}) {
-        ApplyMapping(index, 1);
-        ApplyMapping(index, 0);
-    }
-    ExpectNoInput("index out of range");
-}
-
-TEST_F(InputSynthesisTest, ControllerSweepGivesOneEventPerMessage)
-{
-    WriteMappingEntry(7, {VK_F13, 0});
-    std::vector<Expected> expected;
-    for (uint32_t value = 0; value < 128; value++) {
-        Send(Short(0xB0, 7, value));
-        expected.push_back(value < 64 ? KeyUp(VK_F13) : KeyDown(VK_F13));
-    }
-    ExpectInputs(expected, "sweep");
-}
+INSTANTIATE_TEST_SUITE_P(Cases, InputSynthesisCaseTest, testing::ValuesIn(SynthesisCases),
+                         [](const testing::TestParamInfo<SynthesisCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(InputSynthesisTest, WorksOnTheCallbackThread)
 {

@@ -126,8 +126,9 @@ TEST_F(SimWinmmTest, NamesComeBackAsTheSystemGivesThem)
         {std::string(32, 'b'), std::wstring(31, L'b'), std::string(31, 'b')},
         {std::string(300, 'x'), std::wstring(31, L'x'), std::string(31, 'x')},
         {"\x83\x7D\x83\x43\x83\x4E", L"\u30DE\u30A4\u30AF", "\x83\x7D\x83\x43\x83\x4E"},
-        // 40 bytes: all 20 characters fit the wide name, 31 raw bytes the 8-bit one.
-        {kana, std::wstring(20, L'\u3042'), kana.substr(0, 31)},
+        // 40 bytes: all 20 characters fit the wide name, 15 whole ones (30
+        // bytes) the 8-bit one, which no character is cut inside.
+        {kana, std::wstring(20, L'\u3042'), kana.substr(0, 30)},
     };
     std::vector<std::string> names;
     for (const NameCase& c : cases)

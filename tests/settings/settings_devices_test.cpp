@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,8 +30,7 @@ protected:
         if (GetParam() == SimLibrary) {
             ASSERT_TRUE(SimBindWinRtMidi());
         }
-        EnterSettingsFolder(&folder, L"virel-devices");
-        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_TRUE(EnterTempFolder(&folder, L"virel-devices"));
         ClearMappingTables();
         // No choice by name yet: the indexes alone stand for the devices.
         SetCommittedDevices(9, 9);
@@ -38,7 +38,7 @@ protected:
 
     void TearDown() override
     {
-        LeaveSettingsFolder(&folder);
+        LeaveTempFolder(&folder);
         SimUnbindWinRtMidi();
         SimClearFailures();
         ClearMappingTables();
@@ -63,47 +63,51 @@ protected:
 
     std::vector<SimDeviceId> in;
     std::vector<SimDeviceId> out;
-    SettingsFolder folder;
+    CurrentTempFolder folder;
 };
 
-TEST_P(SettingsDevices, LoadFindsNamesAtTheirPositions)
+// A name of the file names the device listed under it now; of two of one
+// name the first; only the whole name counts (a trailing space is part of
+// it); a device whose name cannot be asked is passed over.
+TEST_P(SettingsDevices, LoadFindsEachNameWhereItIsListed)
 {
-    SetDevices({"Keys A", "Keys B", "Pedal"}, {"Thru A", "Thru B"});
-    WriteTestFile(L"Virel.dat", "Pedal\nThru B\n64\n1\n16");
-    LoadSettings();
-    EXPECT_EQ(2, InDeviceIndex);
-    EXPECT_EQ(1, OutDeviceIndex);
-    EXPECT_EQ(16, ReadMappingEntry(64).key);
-    EXPECT_EQ(1, ReadMappingEntry(64).polarity);
-}
-
-TEST_P(SettingsDevices, TwoDevicesOfOneNameGiveTheFirst)
-{
-    SetDevices({"Keys", "Twin", "Twin"}, {"Twin", "Twin"});
-    WriteTestFile(L"Virel.dat", "Twin\nTwin");
-    LoadSettings();
-    EXPECT_EQ(1, InDeviceIndex);
-    EXPECT_EQ(0, OutDeviceIndex);
-}
-
-TEST_P(SettingsDevices, NamesAreComparedWhole)
-{
-    SetDevices({"Keys", "Keys B", "keys b"}, {"Thru", "Thru B"});
-    WriteTestFile(L"Virel.dat", "keys b\nThru B \n64\n0\n16");
-    LoadSettings();
-    EXPECT_EQ(2, InDeviceIndex);
-    EXPECT_EQ(0, OutDeviceIndex);  // the trailing space is part of the name
-}
-
-TEST_P(SettingsDevices, QueryThatFailsIsSkipped)
-{
-    SetDevices({"Same", "Same"}, {"Out", "Out"});
-    SimFailDevice(in[0], MMSYSERR_NODRIVER);
-    SimFailDevice(out[0], MMSYSERR_NODRIVER);
-    WriteTestFile(L"Virel.dat", "Same\nOut");
-    LoadSettings();
-    EXPECT_EQ(1, InDeviceIndex);
-    EXPECT_EQ(1, OutDeviceIndex);
+    const struct {
+        const char* what;
+        std::vector<std::string> inputs, outputs;
+        bool firstNamesFail;  // the name query of each list's first device fails
+        const char* file;
+        int32_t in, out;
+        std::optional<MappingEntry> entry64;  // where the file holds entry 64
+    } cases[] = {
+        // clang-format off
+        {"names at their positions", {"Keys A", "Keys B", "Pedal"}, {"Thru A", "Thru B"}, false,
+         "Pedal\nThru B\n64\n1\n16", 2, 1, MappingEntry{16, 1}},
+        {"two devices of one name give the first", {"Keys", "Twin", "Twin"}, {"Twin", "Twin"}, false, "Twin\nTwin",
+         1, 0, std::nullopt},
+        {"names are compared whole", {"Keys", "Keys B", "keys b"}, {"Thru", "Thru B"}, false,
+         "keys b\nThru B \n64\n0\n16", 2, 0, MappingEntry{16, 0}},
+        {"a query that fails is skipped", {"Same", "Same"}, {"Out", "Out"}, true, "Same\nOut", 1, 1, std::nullopt},
+        // clang-format on
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SimClearFailures();
+        ClearMappingTables();
+        SetCommittedDevices(9, 9);
+        SetDevices(c.inputs, c.outputs);
+        if (c.firstNamesFail) {
+            SimFailDevice(in[0], MMSYSERR_NODRIVER);
+            SimFailDevice(out[0], MMSYSERR_NODRIVER);
+        }
+        WriteTestFile(L"Virel.dat", c.file);
+        LoadSettings();
+        EXPECT_EQ(c.in, InDeviceIndex);
+        EXPECT_EQ(c.out, OutDeviceIndex);
+        if (c.entry64) {
+            EXPECT_EQ(c.entry64->key, ReadMappingEntry(64).key);
+            EXPECT_EQ(c.entry64->polarity, ReadMappingEntry(64).polarity);
+        }
+    }
 }
 
 // The program takes at most 256 devices of a list: the name search stops at

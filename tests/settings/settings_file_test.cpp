@@ -55,8 +55,7 @@ protected:
     {
         // No MIDI device on either back end: both names are empty.
         ASSERT_TRUE(SimStartSession());
-        EnterSettingsFolder(&folder, L"virel-settings");
-        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_TRUE(EnterTempFolder(&folder, L"virel-settings"));
         ClearMappingTables();
         SetCommittedDevices(7, 7);
         SelectedMessage = 3;
@@ -64,7 +63,7 @@ protected:
 
     void TearDown() override
     {
-        LeaveSettingsFolder(&folder);
+        LeaveTempFolder(&folder);
         ClearMappingTables();
     }
 
@@ -86,7 +85,7 @@ protected:
         ExpectTable(expected);
     }
 
-    SettingsFolder folder;
+    CurrentTempFolder folder;
 };
 
 TEST_F(SettingsFile, NoFileGivesDefaultsAndFactoryMapping)
@@ -258,57 +257,113 @@ TEST_F(SettingsFile, SavedFactoryMappingLoadsBack)
     EXPECT_EQ(-1, OutDeviceIndex);
 }
 
-// A save that cannot replace the file returns 0 and leaves the old file and
-// the directory exactly as they were.
-TEST_F(SettingsFile, ReadOnlyFileStaysIntact)
+// What stands at Virel.dat and what else the folder holds, in a line.
+std::string FolderAsItIs()
 {
-    WriteTestFile(L"Virel.dat", "old\n\n64\n0\n16");
+    DWORD attributes = GetFileAttributesW(L"Virel.dat");
+    std::string state = "nothing";
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        state = "a folder";
+    } else if (attributes != INVALID_FILE_ATTRIBUTES) {
+        state = "a file of ";
+        state.append(ReadTestFile(L"Virel.dat"));
+    }
+    state.append("; the folder holds");
+    for (const std::wstring& name : DirectoryNames()) {
+        state.append(" ").append(name.begin(), name.end());
+    }
+    return state;
+}
+
+const char* const OldSettings = "old\n\n64\n0\n16";
+
+// The obstacles to a save, each put in place before it and taken away after.
+HANDLE HeldFile = INVALID_HANDLE_VALUE;
+void* RealTemporaryName = nullptr;
+
+void MakeReadOnlyFile()
+{
+    WriteTestFile(L"Virel.dat", OldSettings);
     ASSERT_TRUE(SetFileAttributesW(L"Virel.dat", FILE_ATTRIBUTE_READONLY));
-    WriteMappingEntry(10, {20, 1});
-    EXPECT_EQ(0, SaveSettings());
-    EXPECT_EQ("old\n\n64\n0\n16", ReadTestFile(L"Virel.dat"));
-    EXPECT_EQ(std::vector<std::wstring>{L"Virel.dat"}, DirectoryNames());
 }
 
 // No temporary file can be made beside it: the save fails before any file
 // is written.
-TEST_F(SettingsFile, FileStaysIntactWhenNoTemporaryFileCanBeMade)
+void RefuseTemporaryNames()
 {
-    WriteTestFile(L"Virel.dat", "old\n\n64\n0\n16");
-    WriteMappingEntry(10, {20, 1});
-    TemporaryNamesAsked = 0;
-    void* real = ReplaceImport("kernel32.dll", "GetTempFileNameW", reinterpret_cast<void*>(RefusedTemporaryName));
-    ASSERT_NE(nullptr, real);
-    int saved = SaveSettings();
-    ReplaceImport("kernel32.dll", "GetTempFileNameW", real);
-    EXPECT_EQ(1, TemporaryNamesAsked);
-    EXPECT_EQ(0, saved);
-    EXPECT_EQ("old\n\n64\n0\n16", ReadTestFile(L"Virel.dat"));
-    EXPECT_EQ(std::vector<std::wstring>{L"Virel.dat"}, DirectoryNames());
+    WriteTestFile(L"Virel.dat", OldSettings);
+    RealTemporaryName =
+        ReplaceImport("kernel32.dll", "GetTempFileNameW", reinterpret_cast<void*>(RefusedTemporaryName));
+    ASSERT_NE(nullptr, RealTemporaryName);
 }
 
-TEST_F(SettingsFile, DirectoryOfThatNameStaysIntact)
+void GiveTemporaryNamesBack()
+{
+    ReplaceImport("kernel32.dll", "GetTempFileNameW", RealTemporaryName);
+}
+
+void MakeFolderOfThatName()
 {
     ASSERT_TRUE(CreateDirectoryW(L"Virel.dat", nullptr));
-    WriteMappingEntry(10, {20, 1});
-    EXPECT_EQ(0, SaveSettings());
-    DWORD attributes = GetFileAttributesW(L"Virel.dat");
-    ASSERT_NE(INVALID_FILE_ATTRIBUTES, attributes);
-    EXPECT_TRUE(attributes & FILE_ATTRIBUTE_DIRECTORY);
-    EXPECT_EQ(std::vector<std::wstring>{L"Virel.dat"}, DirectoryNames());
 }
 
-TEST_F(SettingsFile, FileHeldOpenStaysIntact)
+// Held by another program that shares nothing.
+void HoldFileOpen()
 {
-    WriteTestFile(L"Virel.dat", "old\n\n64\n0\n16");
-    // Held by another program that shares nothing.
-    HANDLE held = CreateFileW(L"Virel.dat", GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(INVALID_HANDLE_VALUE, held);
-    WriteMappingEntry(10, {20, 1});
-    EXPECT_EQ(0, SaveSettings());
-    CloseHandle(held);
-    EXPECT_EQ("old\n\n64\n0\n16", ReadTestFile(L"Virel.dat"));
-    EXPECT_EQ(std::vector<std::wstring>{L"Virel.dat"}, DirectoryNames());
+    WriteTestFile(L"Virel.dat", OldSettings);
+    HeldFile = CreateFileW(L"Virel.dat", GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, HeldFile);
 }
+
+void CloseHeldFile()
+{
+    CloseHandle(HeldFile);
+    HeldFile = INVALID_HANDLE_VALUE;
+}
+
+void LeaveAsItIs() {}
+
+struct SaveObstacle {
+    const char* name;
+    void (*put)();            // before the save
+    void (*undo)();           // after it
+    int temporaryNamesAsked;  // of the refusing GetTempFileNameW
+    std::string left;         // the folder afterwards, as FolderAsItIs gives it
+};
+
+void PrintTo(const SaveObstacle& obstacle, std::ostream* out)
+{
+    *out << obstacle.name;
+}
+
+const std::string OldFileLeft = "a file of "s + OldSettings + "; the folder holds Virel.dat";
+
+const SaveObstacle SaveObstacles[] = {
+    {"ReadOnlyFile", MakeReadOnlyFile, LeaveAsItIs, 0, OldFileLeft},
+    {"NoTemporaryFileCanBeMade", RefuseTemporaryNames, GiveTemporaryNamesBack, 1, OldFileLeft},
+    {"DirectoryOfThatName", MakeFolderOfThatName, LeaveAsItIs, 0, "a folder; the folder holds Virel.dat"},
+    {"FileHeldOpen", HoldFileOpen, CloseHeldFile, 0, OldFileLeft},
+};
+
+class SettingsFileSaveFails : public SettingsFile, public testing::WithParamInterface<SaveObstacle> {};
+
+// A save that cannot replace the file returns 0 and leaves the old file (or
+// the folder in its place) and the directory exactly as they were.
+TEST_P(SettingsFileSaveFails, AndLeavesTheFolderAsItWas)
+{
+    const SaveObstacle& obstacle = GetParam();
+    obstacle.put();
+    ASSERT_FALSE(HasFatalFailure());
+    WriteMappingEntry(10, {20, 1});
+    TemporaryNamesAsked = 0;
+    int saved = SaveSettings();
+    obstacle.undo();
+    EXPECT_EQ(0, saved);
+    EXPECT_EQ(obstacle.temporaryNamesAsked, TemporaryNamesAsked);
+    EXPECT_EQ(obstacle.left, FolderAsItIs());
+}
+
+INSTANTIATE_TEST_SUITE_P(Obstacles, SettingsFileSaveFails, testing::ValuesIn(SaveObstacles),
+                         [](const testing::TestParamInfo<SaveObstacle>& info) { return std::string(info.param.name); });
 
 }  // namespace

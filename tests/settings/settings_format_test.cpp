@@ -375,6 +375,17 @@ TEST(SettingsWrite, TooSmallBufferGivesZeroAndStaysInside)
     }
 }
 
+// A file with negative numbers of every width is written back byte for byte.
+TEST(SettingsRoundTrip, NegativeNumbersComeBackByteForByte)
+{
+    const std::string file = "Keys A\nThru A\n1\n-1\n-5\n2\n-9\n-10\n3\n-99\n-100\n4\n-2147483648\n-7";
+    DeviceLists lists = StandardLists();
+    SettingsContent content = Read(file, &lists);
+    EXPECT_EQ(-5, content.table[1].key);
+    EXPECT_EQ(-1, content.table[1].polarity);
+    EXPECT_EQ(file, Write("Keys A", "Thru A", content.table));
+}
+
 TEST(SettingsRoundTrip, MappingComesBackExactly)
 {
     MappingEntry table[MessageCount] = {};
@@ -437,7 +448,7 @@ TEST(SettingsRoundTrip, OutputNamedWithOneToThreeDigitsLosesOnlyTheOutput)
         const char* name;
         bool kept;
     } cases[] = {
-        {"1", false},   {"12", false}, {"123", false}, {"007", false}, {"12\nThru", false},
+        {"1", false},   {"12", false}, {"123", false},  {"007", false}, {"12\nThru", false},
         {"1234", true}, {"12a", true}, {"12\r", false}, {" 12", true},  {"-12", true},
     };
     MappingEntry table[MessageCount] = {};

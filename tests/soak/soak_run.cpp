@@ -6,18 +6,6 @@
 #include <cstdlib>
 
 #include "tests/bench/remote_controls.h"
-#include "tests/bench/wine_process.h"
-
-const wchar_t* const ProgramCaption = L"Virel v2.2";
-const wchar_t* const SettingsCaption = L"Virel の設定";
-const wchar_t* const KeyChangeCaption = L"キーの変更";
-const wchar_t* const DeviceErrorText =
-    L"MIDI IN デバイスを設定できませんでした。\n"
-    L"デバイスが存在しないか、他のアプリケーションがすでに使用している可能性があります。";
-const wchar_t* const ProbeRunningText = L"メッセージを調べます。\nMIDI メッセージを送ってください。";
-const wchar_t* const SaveFailedText =
-    L"設定を保存できませんでした。\n"
-    L"Virel.dat が読み取り専用になっているか、フォルダーへの書き込みが許可されていない可能性があります。";
 
 static double ScaleFactor()
 {
@@ -132,10 +120,8 @@ bool LaunchSoakRun(SoakRun* run)
 {
     run->linuxPid = 0;
     const std::wstring& directory = run->directory.empty() ? run->folder : run->directory;
-    if (!StartProcessIn(JoinPath(run->folder, L"Virel.exe"), directory, &run->process))
-        return false;
-    run->mainWindow = WaitForVirelMainWindow(run->process.processId, SoakStartTimeoutMs);
-    return run->mainWindow != nullptr;
+    return LaunchVirelProcess(JoinPath(run->folder, L"Virel.exe"), directory, SoakStartTimeoutMs, &run->process,
+                              &run->mainWindow);
 }
 
 void StopSoakRun(SoakRun* run)
@@ -156,39 +142,27 @@ void FinishSoakRun(SoakRun* run)
 
 int SoakRunLinuxPid(SoakRun* run)
 {
-    if (run->linuxPid == 0) {
-        // The folder's name is unique to this run; the exe's path follows it.
-        std::wstring name = run->folder.substr(run->folder.find_last_of(L'\\') + 1);
-        run->linuxPid = LinuxPidOfWineProcess(name + L"\\Virel.exe");
-    }
+    if (run->linuxPid == 0)
+        run->linuxPid = LinuxPidOfVirelIn(run->folder);
     return run->linuxPid;
 }
 
-WindowQuery SoakWindowQuery(const SoakRun& run, const wchar_t* className, const wchar_t* caption)
+// Shown or not yet shown.
+static WindowQuery RunDialogQuery(const SoakRun& run, const wchar_t* caption, HWND owner)
 {
-    WindowQuery query;
-    query.className = className;
-    query.caption = caption;
-    query.processId = run.process.processId;
-    return query;
-}
-
-static WindowQuery DialogQuery(const SoakRun& run, const wchar_t* caption, HWND owner)
-{
-    WindowQuery query = SoakWindowQuery(run, L"#32770", caption);
-    query.owner = owner;
+    WindowQuery query = DialogQuery(run.process.processId, caption, owner);
     query.visibleOnly = false;
     return query;
 }
 
 HWND FindRunDialog(const SoakRun& run, const wchar_t* caption, HWND owner)
 {
-    return FindTopWindow(DialogQuery(run, caption, owner));
+    return FindTopWindow(RunDialogQuery(run, caption, owner));
 }
 
 HWND WaitForRunDialog(const SoakRun& run, const wchar_t* caption, HWND owner, DWORD timeoutMs)
 {
-    HWND dialog = WaitForTopWindow(DialogQuery(run, caption, owner), timeoutMs);
+    HWND dialog = WaitForTopWindow(RunDialogQuery(run, caption, owner), timeoutMs);
     // The caption is set while the dialog is being built; a sent message is
     // answered only from its loop, once it is complete.
     if (dialog != nullptr && !WindowAnswers(dialog, timeoutMs))
@@ -196,34 +170,15 @@ HWND WaitForRunDialog(const SoakRun& run, const wchar_t* caption, HWND owner, DW
     return dialog;
 }
 
-struct PopupSearch {
-    DWORD processId;
-    HWND owner;
-    HWND found;
-};
-
-static BOOL CALLBACK FindPopupProc(HWND window, LPARAM parameter)
-{
-    PopupSearch* search = reinterpret_cast<PopupSearch*>(parameter);
-    DWORD processId = 0;
-    GetWindowThreadProcessId(window, &processId);
-    if (processId != search->processId || GetWindow(window, GW_OWNER) != search->owner ||
-        ReadClassName(window) != L"#32770")
-        return TRUE;
-    for (const std::wstring& text : ReadChildTexts(window)) {
-        if (text == ProbeRunningText) {
-            search->found = window;
-            return FALSE;
-        }
-    }
-    return TRUE;
-}
-
 HWND FindProbePopup(const SoakRun& run, HWND owner)
 {
-    PopupSearch search = {run.process.processId, owner, nullptr};
-    EnumWindows(FindPopupProc, reinterpret_cast<LPARAM>(&search));
-    return search.found;
+    for (HWND popup : FindTopWindows(RunDialogQuery(run, nullptr, owner))) {
+        for (const std::wstring& text : ReadChildTexts(popup)) {
+            if (text == ProbeRunningText)
+                return popup;
+        }
+    }
+    return nullptr;
 }
 
 HWND WaitForProbePopup(const SoakRun& run, HWND owner, DWORD timeoutMs)
@@ -288,10 +243,7 @@ std::vector<KeyEvent> InjectAndCollect(const SoakRun& run, uint32_t index, int p
 
 static void WatchBoxes(BoxWatch* watch, DWORD processId)
 {
-    WindowQuery query;
-    query.className = L"#32770";
-    query.caption = ProgramCaption;
-    query.processId = processId;
+    WindowQuery query = DialogQuery(processId, ProgramCaption);
     while (!watch->stop.load()) {
         HWND box = FindTopWindow(query);
         if (box == nullptr) {

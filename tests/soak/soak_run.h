@@ -23,23 +23,17 @@
 #include "app/messages.h"
 #include "res/resource.h"
 #include "tests/bench/input_hook.h"
+#include "tests/bench/program_texts.h"
 #include "tests/bench/remote_controls.h"
 #include "tests/bench/sim_control.h"
 #include "tests/bench/virel_process.h"
+#include "tests/bench/virel_run.h"
 #include "tests/bench/window_watch.h"
 
 // Bounds of the steps: generous, as Wine is slow on a loaded machine, but
 // bounded so that a hang fails instead of blocking.
-const DWORD SoakStartTimeoutMs = 30000;
+const DWORD SoakStartTimeoutMs = VirelStartTimeoutMs;
 const DWORD SoakStepTimeoutMs = 20000;
-
-// The program's own texts.
-extern const wchar_t* const ProgramCaption;    // "Virel v2.2", also of its message boxes
-extern const wchar_t* const SettingsCaption;   // "Virel の設定"
-extern const wchar_t* const KeyChangeCaption;  // "キーの変更"
-extern const wchar_t* const DeviceErrorText;   // the MIDI IN failure box
-extern const wchar_t* const SaveFailedText;    // the box of a failed save on Exit
-extern const wchar_t* const ProbeRunningText;  // the message probe's first popup
 
 // The main window's private messages and the dialogs' command ids, by the
 // program's own names.
@@ -83,7 +77,7 @@ struct StreamComparison {
 };
 StreamComparison CompareStreams(const std::vector<KeyEvent>& expected, const std::vector<KeyEvent>& seen);
 
-// One run of Virel.exe.
+// One run of Virel.exe (started as tests/bench/virel_run.h starts it).
 struct SoakRun {
     std::wstring folder;     // its own folder: Virel.exe, the simulators, Virel.dat
     std::wstring directory;  // its current directory (the folder unless told otherwise)
@@ -104,7 +98,6 @@ void FinishSoakRun(SoakRun* run);
 // The Linux pid of the run's Wine process (looked up once).
 int SoakRunLinuxPid(SoakRun* run);
 
-WindowQuery SoakWindowQuery(const SoakRun& run, const wchar_t* className, const wchar_t* caption);
 // A dialog of the run with this caption (and this owner when given), shown
 // or not: a modal dialog whose template is not visible appears only once its
 // thread's message queue has run empty, which a stream of synthesised keys
@@ -132,7 +125,7 @@ bool WaitForSoakExit(const SoakRun& run, DWORD* exitCode, DWORD timeoutMs = Soak
 std::vector<KeyEvent> InjectAndCollect(const SoakRun& run, uint32_t index, int pairs, const std::vector<uint32_t>& keys,
                                        size_t expectedEvents);
 
-// Watches for message boxes of the run (caption "Virel v2.2") on a thread of
+// Watches for message boxes of the run (caption ProgramCaption) on a thread of
 // its own, records their text and owner and closes them, for as long as it
 // runs. Boxes block the program's UI thread, so a test that may cause one
 // without waiting for it keeps a watch running.

@@ -1,6 +1,8 @@
 // The window-free decisions of the dialogs and the key probe: type and row
-// arithmetic, the texts a row gets, the preselection by exact text and the
-// key scan.
+// arithmetic, the texts a row gets, the preselection by exact text, the key
+// scan and the key messages ignored after a probe.
+#include <windows.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -155,6 +157,75 @@ TEST_F(DialogRules, KeyScanSkipsKeysAlreadyDownAndAttention)
     released.down[65] = true;
     released.state[66] = 0x80;
     EXPECT_EQ(FindNewlyHeldKey(released.state, released.down), 66);
+}
+
+// The keys held when a probe ends, C and Alt here, are ignored until each is
+// released, whichever window their messages go to; other keys and messages
+// pass. The key data: bit 30 is the key's state before the message, bit 31
+// set for a release, bit 29 for Alt held.
+TEST_F(DialogRules, KeysHeldAfterTheProbeAreIgnoredUntilReleased)
+{
+    const uint32_t First = 1, Repeat = 0x40000000 | 1, Release = 0xC0000000 | 1, WithAlt = 0x20000000;
+    bool held[KeyStateSize] = {};
+    held['C'] = true;
+    held[VK_MENU] = true;
+    held[VK_LMENU] = true;
+    const struct {
+        UINT message;
+        WPARAM wParam;
+        uint32_t keyData;
+        bool ignored;
+        bool stillHeld;  // held[wParam] afterwards, when wParam is a key code
+        const char* what;
+    } steps[] = {
+        {WM_SYSKEYDOWN, 'C', Repeat, true, true, "C repeats with no window focused"},
+        {WM_KEYDOWN, 'C', Repeat, true, true, "C repeats in a focused control"},
+        {WM_SYSKEYDOWN, 'C', Repeat | WithAlt, true, true, "C repeats with Alt"},
+        {WM_SYSCHAR, 'C', Repeat, false, true,
+         "a character passes, even one of C's code: an ignored key-down makes none"},
+        {WM_SYSKEYDOWN, 'O', First, false, false, "O, pressed now, is no held key"},
+        {WM_SYSKEYDOWN, 'O', Repeat, false, false, "nor are its repeats"},
+        {WM_SYSKEYUP, 'O', Release, false, false, "nor its release"},
+        {WM_MOUSEMOVE, 'C', Repeat, false, true, "no key message"},
+        {WM_SYSKEYDOWN, VK_MENU, Repeat | WithAlt, true, true, "Alt repeats"},
+        {WM_SYSKEYUP, 'C', Release | WithAlt, true, false, "C's release is ignored and ends its holding"},
+        {WM_SYSKEYDOWN, 'C', First | WithAlt, false, false, "C pressed again: Alt+C cancels"},
+        {WM_SYSKEYDOWN, 'C', Repeat | WithAlt, false, false, "and repeats as usual"},
+        {WM_KEYUP, VK_MENU, Release, true, false, "Alt's release is ignored too"},
+        {WM_SYSKEYDOWN, VK_MENU, First, false, false, "Alt pressed again"},
+        {WM_KEYDOWN, KeyStateSize, Repeat, false, false, "a code beyond the table"},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        EXPECT_EQ(IgnoresHeldKeyMessage(held, step.message, step.wParam, step.keyData), step.ignored);
+        if (step.wParam < static_cast<WPARAM>(KeyStateSize)) {
+            EXPECT_EQ(held[step.wParam], step.stillHeld);
+        }
+    }
+    // VK_LMENU comes in no message, so its flag stays; the table has a key held.
+    EXPECT_TRUE(AnyKeyHeld(held));
+    held[VK_LMENU] = false;
+    EXPECT_FALSE(AnyKeyHeld(held));
+}
+
+// A held key that was released where the dialog did not see it (in another
+// program, say) and is pressed anew passes from that press on.
+TEST_F(DialogRules, AHeldKeyPressedAnewIsHeldNoMore)
+{
+    for (UINT message : {WM_KEYDOWN, WM_SYSKEYDOWN}) {
+        bool held[KeyStateSize] = {};
+        held['K'] = true;
+        EXPECT_FALSE(IgnoresHeldKeyMessage(held, message, 'K', 1)) << message;
+        EXPECT_FALSE(held['K']) << message;
+        EXPECT_FALSE(IgnoresHeldKeyMessage(held, message, 'K', 0x40000001)) << message;
+        EXPECT_FALSE(AnyKeyHeld(held));
+    }
+    // The top code is in the table.
+    bool top[KeyStateSize] = {};
+    top[255] = true;
+    EXPECT_TRUE(AnyKeyHeld(top));
+    EXPECT_TRUE(IgnoresHeldKeyMessage(top, WM_KEYUP, 255, 0xC0000001));
+    EXPECT_FALSE(AnyKeyHeld(top));
 }
 
 // Only an entry of the table is a row the message probe can show.

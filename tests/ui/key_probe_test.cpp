@@ -16,10 +16,14 @@
 #include <functional>
 
 #include "app/main_window.h"
+#include "mapping/message_table.h"
 #include "res/resource.h"
+#include "tests/bench/input_hook.h"
+#include "tests/bench/input_state.h"
 #include "tests/bench/x_keys.h"
 #include "tests/ui/popup_timers.h"
 #include "tests/ui/ui_fixture.h"
+#include "ui/display_names.h"
 #include "ui/probes.h"
 #include "ui/settings_dialog.h"
 
@@ -266,6 +270,168 @@ TEST_F(KeyProbe, AltF4ClosesNoPopup)
     ExpectPopup(result.first, Running);
     EXPECT_FALSE(result.second.held.found);
     EXPECT_EQ(result.key, VK_MENU);
+}
+
+// A key still held when the popup ends goes on repeating in the key change
+// dialog, which then has no focused window: the repeats come as system keys,
+// whose letters are the mnemonics of the dialog's buttons. Each key here is
+// held through the popup, then repeated as the X server repeats a person's
+// key, and released. Nothing of it may reach a control or press a button: C
+// is Cancel's mnemonic, K the probe's, O OK's, the down arrow would move the
+// combo box's selection if it had the focus, and Alt, which the X server
+// never repeats, would put the dialog in menu mode when released alone.
+// Once the key is up, the mnemonics work again, and the user's own OK
+// (Alt+O) records the key in the row.
+class KeyRepeats : public KeyProbe {
+protected:
+    static void SetUpTestSuite() { ASSERT_TRUE(StartInputHook()); }
+};
+
+// Enough of them to have pressed any button many times over.
+const int Repeats = 5;
+
+int KeyDownsOf(const std::vector<RecordedInput>& inputs, BYTE key)
+{
+    int downs = 0;
+    for (const RecordedInput& input : inputs) {
+        if (input.device == InputDevice::Keyboard && !input.up && input.vkCode == key)
+            ++downs;
+    }
+    return downs;
+}
+
+// The dialog as the probe left it: open and enabled (no second popup has
+// disabled it), no probe running, `selected` in the key combo box, no focus
+// moved, no menu mode. False when anything differs.
+bool ExpectUntouched(HWND dialog, int selected, const char* when)
+{
+    SCOPED_TRACE(when);
+    if (!IsWindow(dialog)) {
+        ADD_FAILURE() << "the key change dialog has ended";
+        return false;
+    }
+    bool enabled = IsWindowEnabled(dialog) != FALSE;
+    EXPECT_TRUE(enabled);
+    EXPECT_EQ(ProbeMode, 0) << "a probe runs";
+    EXPECT_EQ(FindPopup(dialog), nullptr) << "a popup is up";
+    int selection = ComboSelection(KeyComboOf(dialog));
+    EXPECT_EQ(selection, selected);
+    GUITHREADINFO info = {};
+    info.cbSize = sizeof info;
+    GetGUIThreadInfo(ProgramThreadId(), &info);
+    EXPECT_EQ(info.hwndFocus, nullptr);
+    bool inMenu = (info.flags & (GUI_INMENUMODE | GUI_SYSTEMMENUMODE | GUI_POPUPMENUMODE)) != 0;
+    EXPECT_FALSE(inMenu) << "the dialog is in menu mode";
+    return enabled && ProbeMode == 0 && FindPopup(dialog) == nullptr && selection == selected &&
+           info.hwndFocus == nullptr && !inMenu;
+}
+
+struct RowAfterOk {
+    std::wstring keyCell;
+    int32_t pendingKey = NoPendingEdit;
+};
+
+// The probe of dialog has ended with keys still held at the X server:
+// `repeating` (0: none) repeats until it has come Repeats times, then every
+// key is released. Throughout, the dialog must stay as the probe left it,
+// with `selected` in the key combo box; then the user presses Alt+O, and
+// the row of controller 64 is read.
+RowAfterOk RepeatReleaseAndPressOk(HWND settings, HWND dialog, BYTE repeating, int selected)
+{
+    RowAfterOk row;
+    EXPECT_TRUE(WaitUntil([] { return ProbeMode == 0; }));
+    EXPECT_TRUE(SyncInput());
+    bool untouched = ExpectUntouched(dialog, selected, "when the probe has ended");
+    if (untouched && repeating != 0) {
+        WaitUntilItHasTheKeyboard(dialog);
+        ClearRecordedInput();
+        EXPECT_TRUE(RepeatKeyAtServer(dialog, repeating));
+        EXPECT_TRUE(WaitForRecordedInputs([&](const std::vector<RecordedInput>& inputs) {
+            return KeyDownsOf(inputs, repeating) >= Repeats;
+        })) << DescribeRecordedInputs(RecordedInputs());
+        EXPECT_TRUE(SyncInput());
+        untouched = ExpectUntouched(dialog, selected, "while it repeats");
+    }
+    // Released while the dialog has the keyboard, so that the program takes the release.
+    EXPECT_TRUE(ReleaseKeysAtServer(untouched ? dialog : nullptr));
+    EXPECT_TRUE(SyncInput());
+    if (!untouched || !ExpectUntouched(dialog, selected, "once released")) {
+        // A second probe's popup waits for its timer, and menu mode for Escape.
+        EXPECT_TRUE(EndHeldPopups());
+        GUITHREADINFO info = {};
+        info.cbSize = sizeof info;
+        if (GetGUIThreadInfo(ProgramThreadId(), &info) && (info.flags & GUI_INMENUMODE) != 0)
+            PressKey(VK_ESCAPE);
+        return row;
+    }
+    EXPECT_TRUE(PressChord(VK_MENU, 'O'));
+    EXPECT_TRUE(WaitGone(dialog)) << "Alt+O did not press OK";
+    Sync(settings);
+    row.keyCell = ListCell(GetDlgItem(settings, IDC_MESSAGE_LIST), 64, 1);
+    row.pendingKey = PendingTable[64].key;
+    PressCloseBox(settings);
+    return row;
+}
+
+struct HeldKeyCase {
+    BYTE key;
+    const char* name;
+    bool repeats;
+};
+
+void PrintTo(const HeldKeyCase& heldKey, std::ostream* out)
+{
+    *out << heldKey.name;
+}
+
+class KeyHeldPastThePopup : public KeyRepeats, public ::testing::WithParamInterface<HeldKeyCase> {};
+
+TEST_P(KeyHeldPastThePopup, PressesNothingUntilReleased)
+{
+    const BYTE key = GetParam().key;
+    RowAfterOk row;
+    ASSERT_TRUE(RunSettingsDialog([&](HWND settings) {
+        HWND dialog = OpenKeyChangeDialog(settings);
+        if (dialog == nullptr) {
+            ADD_FAILURE() << "no key change dialog";
+            return;
+        }
+        PostCommand(dialog, IDC_PROBE_KEY);
+        ExpectPopup(WatchPopup(dialog, [&](HWND popup) { HoldKeyIn(popup, key); }), Running);
+        row = RepeatReleaseAndPressOk(settings, dialog, GetParam().repeats ? key : 0, key);
+    }));
+    EXPECT_EQ(row.keyCell, KeyNameTable[key]);
+    EXPECT_EQ(row.pendingKey, key);
+}
+
+const HeldKeyCase HeldKeys[] = {
+    {'C', "C", true}, {'K', "K", true}, {'O', "O", true}, {VK_DOWN, "Down", true}, {VK_MENU, "Alt", false},
+};
+INSTANTIATE_TEST_SUITE_P(Keys, KeyHeldPastThePopup, ::testing::ValuesIn(HeldKeys),
+                         [](const ::testing::TestParamInfo<HeldKeyCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// Alt+K held down starts the probe, and both keys were down before it: the
+// probe finds nothing, and K, repeating with Alt after both popups, starts
+// no other probe. OK then records the key the dialog opened on.
+TEST_F(KeyRepeats, AltKHeldOnStartsNoSecondProbe)
+{
+    RowAfterOk row;
+    ASSERT_TRUE(RunSettingsDialog([&](HWND settings) {
+        HWND dialog = OpenKeyChangeDialog(settings);
+        if (dialog == nullptr) {
+            ADD_FAILURE() << "no key change dialog";
+            return;
+        }
+        HoldKeyIn(dialog, VK_MENU);
+        HoldKeyIn(dialog, 'K');
+        ExpectPopup(WatchPopup(dialog), Running);
+        ExpectPopup(WatchPopup(dialog), NothingFound);
+        row = RepeatReleaseAndPressOk(settings, dialog, 'K', VK_SHIFT);
+    }));
+    EXPECT_EQ(row.keyCell, KeyNameTable[VK_SHIFT]);
+    EXPECT_EQ(row.pendingKey, VK_SHIFT);
 }
 
 }  // namespace

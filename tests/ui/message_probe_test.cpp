@@ -32,7 +32,6 @@ protected:
     static void SetUpTestSuite() { ASSERT_TRUE(StartInputHook()); }
 };
 
-const wchar_t* const Listening = L"メッセージを調べます。\nMIDI メッセージを送ってください。";
 const wchar_t* const NothingFound = L"メッセージを取得できませんでした。";
 
 struct ProbeView {
@@ -115,7 +114,7 @@ TEST_F(MessageProbe, TheLastMessageWithinThePopupWins)
             PressCloseBox(dialog);
         }));
         ASSERT_TRUE(view.first.found);
-        EXPECT_EQ(view.popupText, Listening);
+        EXPECT_EQ(view.popupText, ProbeRunningText);
         EXPECT_TRUE(view.largeFont);
         EXPECT_EQ(view.probeModeDuring, 3);
         EXPECT_EQ(view.mappingEnabledDuring, 0);
@@ -235,7 +234,7 @@ TEST_F(MessageProbe, AnInputThatCannotOpenShowsTheErrorBoxAndNoPopup)
     bool popup = true;
     ASSERT_TRUE(RunSettingsDialog([&](HWND dialog) {
         PostCommand(dialog, 1000);
-        HWND error = WaitForDialog(L"Virel v2.2", dialog);
+        HWND error = WaitForDialog(ProgramCaption, dialog);
         ASSERT_NE(error, nullptr);
         box.text = ReadMessageBoxText(error);
         box.icon = ReadMessageBoxIcon(error);
@@ -248,7 +247,7 @@ TEST_F(MessageProbe, AnInputThatCannotOpenShowsTheErrorBoxAndNoPopup)
         PressCloseBox(dialog);
     }));
     EXPECT_EQ(box.icon, static_cast<UINT>(MB_ICONERROR));
-    EXPECT_NE(box.text.find(L"MIDI IN デバイスを設定できませんでした。"), std::wstring::npos);
+    EXPECT_EQ(box.text, DeviceErrorText);
     EXPECT_FALSE(popup);
 }
 
@@ -264,7 +263,7 @@ std::vector<SimRecord> ProbeWithAFailingOpen(SimDeviceId input, bool* cleared)
     size_t mark = SimLog().size();
     EXPECT_TRUE(RunSettingsDialog([&](HWND dialog) {
         PostCommand(dialog, 1000);
-        HWND error = WaitForDialog(L"Virel v2.2", dialog);
+        HWND error = WaitForDialog(ProgramCaption, dialog);
         ASSERT_NE(error, nullptr);
         PostClose(error);
         ASSERT_TRUE(WaitGone(error));

@@ -166,7 +166,7 @@ TEST(DISABLED_Screenshots, Take)
 
     // The MIDI IN error box, as start-up and OK show it.
     std::thread errorShot([] {
-        HWND box = WaitForDialog(L"Virel v2.2");
+        HWND box = WaitForDialog(ProgramCaption);
         ASSERT_NE(box, nullptr);
         EXPECT_TRUE(ShootWindow(box, "error-box"));
         PostClose(box);
@@ -174,17 +174,13 @@ TEST(DISABLED_Screenshots, Take)
     ShowDeviceError(MainWindow);
     errorShot.join();
 
-    // The tray icon with its tooltip, once for an input that opened and once
-    // for one that another program holds.
+    // The tray icon with its tooltip for an input that opened. The tooltip
+    // of a failed input is one line of some 800 pixels, which a phone's
+    // screen shrinks past reading: the guide gives its text instead.
     HWND tray = TrayWindow();
     ASSERT_NE(tray, nullptr) << "no Wine System Tray window";
     ASSERT_NE(FirstTrayIcon(tray), nullptr);
     ShootTrayTooltip(tray, "tray-tooltip-ok");
-    SimSetOpenError(SimInputs()[0], MMSYSERR_ALLOCATED);
-    EXPECT_FALSE(OpenMidiInput(0));
-    ShootTrayTooltip(tray, "tray-tooltip-error");
-    SimSetOpenError(SimInputs()[0], 0);
-    EXPECT_TRUE(OpenMidiInput(0));
 
     // The icon with its menu, as a right click on the icon opens it. Wine
     // makes the menu window too narrow for the first item and cuts it at

@@ -22,19 +22,6 @@ namespace {
 
 using SettingsDevices = ProgramTest;
 
-enum Ending { EndByOk, EndByCancel, EndByCloseBox };
-
-void EndBy(HWND dialog, Ending ending)
-{
-    if (ending == EndByOk) {
-        PostCommand(dialog, 1200);
-    } else if (ending == EndByCancel) {
-        PostCommand(dialog, 1300);
-    } else {
-        PressCloseBox(dialog);
-    }
-}
-
 TEST_F(SettingsDevices, TheCombosListTheDevicesAndTheCommittedChoice)
 {
     SetCommittedDevices(InDeviceIndex, 1);
@@ -69,7 +56,7 @@ TEST_F(SettingsDevices, AChosenInputOpensAtOnceAndEachEndingTreatsItItsWay)
             Sync(dialog);
             EXPECT_EQ(SimOpenCount(out[1]), 1);
             EXPECT_EQ(OutDeviceIndex, -1);
-            EndBy(dialog, ending);
+            EndDialogBy(dialog, ending);
         }));
         if (ending == EndByOk) {
             EXPECT_EQ(InDeviceIndex, 1);
@@ -95,11 +82,8 @@ TEST_F(SettingsDevices, AChosenInputOpensAtOnceAndEachEndingTreatsItItsWay)
 // Runs the dialog to its end by `ending`, noting any MIDI IN error box on the way.
 bool EndNotingErrorBox(HWND dialog, Ending ending, std::wstring* boxText)
 {
-    EndBy(dialog, ending);
-    WindowQuery query;
-    query.className = L"#32770";
-    query.caption = L"Virel v2.2";
-    query.processId = GetCurrentProcessId();
+    EndDialogBy(dialog, ending);
+    WindowQuery query = ThisProcessDialog(ProgramCaption);
     while (IsWindow(dialog) && IsWindowVisible(dialog)) {
         HWND box = FindTopWindow(query);
         if (box != nullptr) {
@@ -143,7 +127,7 @@ TEST_F(SettingsDevices, OkWithAnInputThatCannotOpenShowsTheErrorBoxAndStillEnds)
         box = EndNotingErrorBox(dialog, EndByOk, &boxText);
     }));
     EXPECT_TRUE(box);
-    EXPECT_NE(boxText.find(L"MIDI IN デバイスを設定できませんでした。"), std::wstring::npos);
+    EXPECT_EQ(boxText, DeviceErrorText);
     EXPECT_EQ(InDeviceIndex, 1) << "the committed choice stays as chosen";
     EXPECT_EQ(SettingsWindow, nullptr);
 }
@@ -179,12 +163,7 @@ TEST_F(SettingsDevices, DeviceChangesUnderTheNestedDialogsRefillTheLists)
         // reopening is reported by the main window.
         SimSetInputs(SimWinmm, {});
         PostMessageW(MainWindow, WM_DEVICECHANGE, DBT_DEVNODES_CHANGED, 0);
-        WindowQuery query;
-        query.className = L"#32770";
-        query.caption = L"Virel v2.2";
-        query.processId = GetCurrentProcessId();
-        query.owner = MainWindow;
-        HWND box = WaitForTopWindow(query);
+        HWND box = WaitForTopWindow(ThisProcessDialog(ProgramCaption, MainWindow));
         EXPECT_NE(box, nullptr);
         if (box != nullptr) {
             PostClose(box);

@@ -13,7 +13,9 @@
 #include "mapping/input_synthesis.h"
 #include "mapping/message_table.h"
 #include "midi/midi_ports.h"
+#include "tests/bench/input_state.h"
 #include "tests/bench/program_in_process.h"
+#include "tests/bench/program_texts.h"
 #include "tests/bench/sim_control.h"
 #include "tests/bench/window_watch.h"
 #include "ui/probes.h"
@@ -123,7 +125,7 @@ bool RunSettingsDialog(const std::function<void(HWND dialog)>& driver)
     std::atomic<bool> done{false};
     std::atomic<bool> appeared{false};
     std::thread worker([&] {
-        HWND dialog = WaitForDialog(L"Virel の設定");
+        HWND dialog = WaitForDialog(SettingsCaption);
         if (dialog != nullptr) {
             appeared = true;
             driver(dialog);
@@ -138,12 +140,7 @@ bool RunSettingsDialog(const std::function<void(HWND dialog)>& driver)
 
 HWND WaitForDialog(const wchar_t* caption, HWND owner)
 {
-    WindowQuery query;
-    query.className = L"#32770";
-    query.caption = caption;
-    query.processId = GetCurrentProcessId();
-    query.owner = owner;
-    return WaitForTopWindow(query);
+    return WaitForTopWindow(ThisProcessDialog(caption, owner));
 }
 
 HWND WaitForPopup(HWND owner)
@@ -153,12 +150,7 @@ HWND WaitForPopup(HWND owner)
 
 HWND FindPopup(HWND owner)
 {
-    WindowQuery query;
-    query.className = L"#32770";
-    query.caption = L"";
-    query.processId = GetCurrentProcessId();
-    query.owner = owner;
-    return FindTopWindow(query);
+    return FindTopWindow(ThisProcessDialog(L"", owner));
 }
 
 bool WaitGone(HWND window)
@@ -314,6 +306,17 @@ void PressCloseBox(HWND dialog)
     PostMessageW(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
 }
 
+void EndDialogBy(HWND dialog, Ending ending)
+{
+    if (ending == EndByOk) {
+        PostCommand(dialog, 1200);
+    } else if (ending == EndByCancel) {
+        PostCommand(dialog, 1300);
+    } else {
+        PressCloseBox(dialog);
+    }
+}
+
 std::wstring TextOf(HWND window)
 {
     return ReadWindowText(window);
@@ -338,6 +341,42 @@ RECT ClientRectOf(HWND control, HWND dialog)
     GetWindowRect(control, &rect);
     MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&rect), 2);
     return rect;
+}
+
+void ExpectControls(HWND dialog, std::span<const ControlLayout> layouts, DWORD ignoredStyle)
+{
+    std::vector<HWND> children = ChildrenOf(dialog);
+    ASSERT_EQ(children.size(), layouts.size());
+    for (size_t i = 0; i < layouts.size(); ++i) {
+        const ControlLayout& layout = layouts[i];
+        HWND child = children[i];
+        SCOPED_TRACE(testing::Message() << "control " << i + 1);
+        EXPECT_EQ(ClassOf(child), layout.className);
+        if (layout.text != nullptr) {
+            EXPECT_EQ(TextOf(child), layout.text);
+        }
+        EXPECT_EQ(static_cast<DWORD>(GetWindowLongW(child, GWL_STYLE)) & ~ignoredStyle, layout.style);
+        EXPECT_EQ(GetDlgCtrlID(child), layout.id);
+        EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageW(child, WM_GETFONT, 0, 0)), NormalFont);
+        RECT rect = ClientRectOf(child, dialog);
+        EXPECT_EQ(rect.left, layout.x);
+        EXPECT_EQ(rect.top, layout.y);
+        EXPECT_EQ(rect.right - rect.left, layout.width);
+        if (layout.className != std::wstring(L"ComboBoxEx32")) {
+            EXPECT_EQ(rect.bottom - rect.top, layout.height);
+        }
+    }
+}
+
+void ExpectCentredOnTheDesktop(HWND window, WindowSize size)
+{
+    RECT rect = {}, desktop = {};
+    GetWindowRect(window, &rect);
+    GetWindowRect(GetDesktopWindow(), &desktop);
+    EXPECT_EQ(rect.right - rect.left, size.width);
+    EXPECT_EQ(rect.bottom - rect.top, size.height);
+    EXPECT_EQ(rect.left, (desktop.right - size.width) / 2);
+    EXPECT_EQ(rect.top, (desktop.bottom - size.height) / 2);
 }
 
 std::wstring ListCell(HWND list, int row, int column)
@@ -443,7 +482,7 @@ bool WaitUntil(const std::function<bool()>& condition)
 HWND OpenKeyChangeDialog(HWND settingsDialog)
 {
     PostCommand(settingsDialog, 1100);
-    return WaitForDialog(L"キーの変更", settingsDialog);
+    return WaitForDialog(KeyChangeCaption, settingsDialog);
 }
 
 HWND KeyComboOf(HWND keyChangeDialog)
@@ -456,4 +495,19 @@ HWND PolarityComboOf(HWND keyChangeDialog)
 {
     std::vector<HWND> children = ChildrenOf(keyChangeDialog);
     return children.size() > 5 ? children[5] : nullptr;
+}
+
+bool MnemonicsMoveTheFocus(std::initializer_list<Mnemonic> mnemonics)
+{
+    for (const Mnemonic& mnemonic : mnemonics) {
+        if (!PressChord(VK_MENU, mnemonic.key)) {
+            ADD_FAILURE() << "Alt+" << mnemonic.key << " did not arrive whole";
+            return false;
+        }
+        EXPECT_TRUE(WaitUntil([&] {
+            HWND focus = FocusedWindow();
+            return focus == mnemonic.target || IsChild(mnemonic.target, focus);
+        })) << mnemonic.key;
+    }
+    return true;
 }

@@ -18,7 +18,9 @@
 #include "tests/bench/remote_controls.h"
 #include "tests/bench/sim_control.h"
 #include "tests/bench/virel_process.h"
+#include "tests/bench/virel_run.h"
 #include "tests/bench/window_watch.h"
+#include "tests/fixed_numbers.h"
 
 namespace {
 
@@ -64,15 +66,11 @@ void RunCopy(const wchar_t* exeName, Sighting* sighting)
         ASSERT_TRUE(MoveFileW(JoinPath(folder, L"Virel.exe").c_str(), exe.c_str()));
     }
     VirelProcess process;
-    ASSERT_TRUE(StartProcessIn(exe, folder, &process));
-    ASSERT_NE(WaitForVirelMainWindow(process.processId, StartTimeoutMs), nullptr);
+    HWND mainWindow = nullptr;
+    ASSERT_TRUE(LaunchVirelProcess(exe, folder, StartTimeoutMs, &process, &mainWindow));
 
-    WindowQuery settings;
-    settings.className = L"#32770";
-    settings.caption = L"Virel の設定";
-    settings.processId = process.processId;
-    WindowQuery errorBox = settings;
-    errorBox.caption = L"Virel v2.2";
+    WindowQuery settings = DialogQuery(process.processId, SettingsCaption);
+    WindowQuery errorBox = DialogQuery(process.processId, ProgramCaption);
     // Without a MIDI IN device the error box comes first; the dialog follows it.
     HWND dialog = nullptr;
     DWORD start = GetTickCount();
@@ -165,12 +163,10 @@ TEST_F(Windows7, TheSettingsDialogTakesTheOlderLayoutAndWinmmServesEverything)
     EXPECT_TRUE(AnyCallStartsWith(sighting.portCalls, "midiOutOpen(0)=0")) << SimLogText();
     EXPECT_FALSE(AnyCallStartsWith(sighting.portCalls, "winrt_")) << SimLogText();
     // Wider labels, device combo boxes from x 160 with the same right edge.
-    ExpectControl(sighting, 0, 14, 19, 145);
-    ExpectControl(sighting, 1, 160, 14, 424);
-    ExpectControl(sighting, 2, 14, 57, 145);
-    ExpectControl(sighting, 3, 160, 52, 424);
-    ExpectControl(sighting, 4, 14, 95, 160);
-    ExpectControl(sighting, 5, 179, 91, 405);
+    for (size_t i = 0; i < std::size(SettingsDialogPlacesBeforeWindows8); i++) {
+        const ControlPlace& place = SettingsDialogPlacesBeforeWindows8[i];
+        ExpectControl(sighting, i, place.x, place.y, place.width);
+    }
 }
 
 TEST_F(Windows7, TheSameExeRunAsWindows10LoadsTheLibraryAndTheNewerLayout)
@@ -182,8 +178,10 @@ TEST_F(Windows7, TheSameExeRunAsWindows10LoadsTheLibraryAndTheNewerLayout)
     EXPECT_TRUE(sighting.winRtMidiLoaded);
     EXPECT_EQ(sighting.inDevices, std::vector<std::wstring>{L"Library Keys"});
     EXPECT_TRUE(AnyCallStartsWith(sighting.portCalls, "winrt_open_midi_in_port(0)=0")) << SimLogText();
-    ExpectControl(sighting, 0, 14, 19, 125);
-    ExpectControl(sighting, 1, 140, 14, 444);
+    for (size_t i = 0; i < 2; i++) {
+        const ControlLayout& layout = SettingsDialogControls[i];
+        ExpectControl(sighting, i, layout.x, layout.y, layout.width);
+    }
 }
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "tests/bench/notepad.h"
+#include "tests/bench/program_texts.h"
 #include "tests/bench/remote_controls.h"
 #include "tests/bench/unix_command.h"
 #include "tests/bench/sim_control.h"
@@ -35,7 +36,6 @@
 
 namespace {
 
-const wchar_t* const SettingsCaption = L"Virel の設定";
 const int OkButton = 1200;
 const DWORD StepTimeoutMs = 20000;
 
@@ -249,13 +249,7 @@ int RunDemo(const Options& options)
         Fail("Virel.exe did not start");
         goto cleanup;
     }
-    {
-        WindowQuery query;
-        query.className = L"#32770";
-        query.caption = SettingsCaption;
-        query.processId = virel.processId;
-        dialog = WaitForTopWindow(query, StepTimeoutMs * 2);
-    }
+    dialog = WaitForTopWindow(DialogQuery(virel.processId, SettingsCaption), StepTimeoutMs * 2);
     if (dialog == nullptr || !SimWaitForRecords(SimRecMidiInStart, 1, StepTimeoutMs)) {
         Fail("Virel did not open the simulated keyboard and its settings dialog");
         goto cleanup;

@@ -150,10 +150,17 @@ static void NarrowName(const SimDeviceRaw& device, CHAR* name)
         memcpy(name, device.name, MAXPNAMELEN);
         return;
     }
-    if (length > MAXPNAMELEN - 1)
-        length = MAXPNAMELEN - 1;
-    memcpy(name, device.name, length);
-    name[length] = 0;
+    // Windows' 8-bit caps hold the wide name converted to the ANSI code
+    // page in 32 bytes: a long name is cut there, never inside a character.
+    size_t cut = 0;
+    while (cut < length) {
+        size_t step = IsDBCSLeadByte(static_cast<BYTE>(device.name[cut])) ? 2 : 1;
+        if (cut + step > MAXPNAMELEN - 1)
+            break;
+        cut += step;
+    }
+    memcpy(name, device.name, cut);
+    name[cut] = 0;
 }
 
 template <typename Caps>
