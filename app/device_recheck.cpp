@@ -55,9 +55,10 @@ void OnDevicesChanged(HWND owner)
 {
     bool heldBack = BoxHeldBack;
     BoxPosted = false;
-    // Taken before the step: a change while it runs is found by the next look.
-    TakeSnapshot(&Snapshots[LastSnapshot]);
     FollowDevices(owner);
+    // Taken after the step, so that the step's queries of the devices are the
+    // first after the notification, as they were before there were looks.
+    TakeSnapshot(&Snapshots[LastSnapshot]);
     // A look just before this notification may have followed its change
     // already, its box held back for the notification before: told now.
     if (heldBack && !BoxPosted)
