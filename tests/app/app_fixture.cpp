@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "app/main_window.h"
+#include "app/program_title.h"
+#include "app/startup.h"
 #include "midi/midi_ports.h"
 #include "tests/bench/program_in_process.h"
 #include "tests/bench/sim_control.h"
@@ -57,4 +59,25 @@ bool TakeQuitMessage(WPARAM* exitCode)
         return false;
     *exitCode = message.wParam;
     return true;
+}
+
+MainWindowRecords SaveMainWindowRecords()
+{
+    return {TrayIconData, NormalFont, LargeFont};
+}
+
+HWND CreateSecondMainWindow()
+{
+    return CreateWindowExW(0, ProgramTitle, L"second", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr,
+                           AppInstance, nullptr);
+}
+
+void EndSecondMainWindow(HWND second, const MainWindowRecords& saved)
+{
+    DestroyWindow(second);
+    WPARAM code = 0;
+    TakeQuitMessage(&code);
+    TrayIconData = saved.tray;
+    NormalFont = saved.normalFont;
+    LargeFont = saved.largeFont;
 }

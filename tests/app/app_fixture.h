@@ -6,6 +6,7 @@
 #pragma once
 
 #include <windows.h>
+#include <shellapi.h>
 
 #include <cstdint>
 #include <string>
@@ -33,3 +34,19 @@ const std::wstring& ApplicationFolder();
 // loops of this thread keep running, and lets the tray and the menu act again
 // after an Exit. True and *exitCode when one was queued.
 bool TakeQuitMessage(WPARAM* exitCode);
+
+// The records a window of the main window's class fills when it is made (the
+// tray record, the fonts): a second window of the class stands in for the
+// main window in the tests of its creation, and the main window's records
+// are put back afterwards.
+struct MainWindowRecords {
+    NOTIFYICONDATAW tray;
+    HFONT normalFont;
+    HFONT largeFont;
+};
+MainWindowRecords SaveMainWindowRecords();
+// Makes the second window; its WM_CREATE runs inside. Null when it cannot.
+HWND CreateSecondMainWindow();
+// Destroys it, takes the quit message its WM_DESTROY posts and puts the
+// main window's records back.
+void EndSecondMainWindow(HWND second, const MainWindowRecords& saved);

@@ -166,23 +166,15 @@ TEST(MessageFilter, LetsInTaskbarCreatedAndNeverTheMappingMessage)
 {
     HWND window = StartApplicationOnce();
     ASSERT_NE(nullptr, window);
-    NOTIFYICONDATAW savedTray = TrayIconData;
-    HFONT savedNormal = NormalFont;
-    HFONT savedLarge = LargeFont;
+    MainWindowRecords saved = SaveMainWindowRecords();
     FilterCalls.clear();
     RealGetProcAddress = reinterpret_cast<GetProcAddressFn>(
         ReplaceImport("kernel32.dll", "GetProcAddress", reinterpret_cast<void*>(GetProcAddressRecordingFilter)));
     ASSERT_NE(nullptr, RealGetProcAddress);
-    HWND second = CreateWindowExW(0, ProgramTitle, L"second", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr,
-                                  AppInstance, nullptr);
+    HWND second = CreateSecondMainWindow();
     ReplaceImport("kernel32.dll", "GetProcAddress", reinterpret_cast<void*>(RealGetProcAddress));
     ASSERT_NE(nullptr, second);
-    DestroyWindow(second);
-    WPARAM code = 0;
-    TakeQuitMessage(&code);
-    TrayIconData = savedTray;
-    NormalFont = savedNormal;
-    LargeFont = savedLarge;
+    EndSecondMainWindow(second, saved);
 
     ASSERT_EQ(1u, FilterCalls.size());
     EXPECT_EQ(second, FilterCalls[0].window);

@@ -88,13 +88,10 @@ protected:
 // for the main window, whose records are put back afterwards.
 TEST_F(TrayRetryTest, AnIconRefusedAtStartIsTriedEveryTwoSecondsWithTheTooltipOfTheMoment)
 {
-    NOTIFYICONDATAW savedTray = TrayIconData;
-    HFONT savedNormal = NormalFont;
-    HFONT savedLarge = LargeFont;
+    MainWindowRecords saved = SaveMainWindowRecords();
     std::wstring savedStatus = StatusText;
     AddsToRefuse = 3;
-    HWND second = CreateWindowExW(0, L"Virel v2.2", L"second", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr,
-                                  AppInstance, nullptr);
+    HWND second = CreateSecondMainWindow();
     ASSERT_NE(nullptr, second);
     std::vector<TimerCall> timer = TimerCalls(second, TrayRetryTimer);
     ASSERT_EQ(1u, timer.size()) << "no second try after a refused icon";
@@ -122,12 +119,7 @@ TEST_F(TrayRetryTest, AnIconRefusedAtStartIsTriedEveryTwoSecondsWithTheTooltipOf
     Try(second);
     EXPECT_EQ(4u, Adds().size()) << "tried again once the icon was there";
 
-    DestroyWindow(second);
-    WPARAM code = 0;
-    TakeQuitMessage(&code);
-    TrayIconData = savedTray;
-    NormalFont = savedNormal;
-    LargeFont = savedLarge;
+    EndSecondMainWindow(second, saved);
     CloseMidiInput();
     wcscpy(StatusText, savedStatus.c_str());
 }

@@ -139,6 +139,16 @@ TEST_F(ShellTest, AReadOnlySettingsFileStaysIntactAndTheFailureIsShown)
     ExpectExitToKeepTheFile(first, SaveFailedText, path, original);
 }
 
+// Writes `bytes` to `path` and holds the file open without sharing, as a
+// backup program or a virus scanner may while Virel starts.
+static HANDLE HoldSettingsFile(const std::wstring& path, const std::string& bytes)
+{
+    if (!WriteFileBytes(path, bytes))
+        return INVALID_HANDLE_VALUE;
+    return CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                       nullptr);
+}
+
 // A settings file held open without sharing by another program (a backup or
 // a virus scanner) while Virel starts, and released before Exit: Exit must not
 // replace the user's settings with the factory mapping the program ran on. It
@@ -147,9 +157,7 @@ TEST_F(ShellTest, ASettingsFileThatCouldNotBeReadAtStartUpIsKeptByExit)
 {
     const std::string original = "Keys\nSynth\n20\n1\n124\n188\n0\n66";
     std::wstring path = JoinPath(folder, L"Virel.dat");
-    ASSERT_TRUE(WriteFileBytes(path, original));
-    HANDLE held = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE held = HoldSettingsFile(path, original);
     ASSERT_NE(INVALID_HANDLE_VALUE, held);
     // The user hears of it at start-up, after the MIDI IN box and before the
     // settings dialog, not only at Exit.
@@ -299,9 +307,7 @@ TEST_F(ShellTest, TheEndOfTheSessionKeepsASettingsFileThatCouldNotBeRead)
 {
     const std::string original = "Keys\nSynth\n20\n1\n124\n188\n0\n66";
     std::wstring path = JoinPath(folder, L"Virel.dat");
-    ASSERT_TRUE(WriteFileBytes(path, original));
-    HANDLE held = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE held = HoldSettingsFile(path, original);
     ASSERT_NE(INVALID_HANDLE_VALUE, held);
     StartAndDismissBoxes(&first, folder, 2);
     CloseHandle(held);

@@ -91,21 +91,9 @@ protected:
             *result = answer;
         return answered;
     }
-    // The key events that `messages` from `input` give, once all have arrived.
-    std::vector<RecordedInput> KeysFrom(SimDeviceId input, const std::vector<SimBytes>& messages, size_t expected)
-    {
-        ClearRecordedInput();
-        for (const SimBytes& message : messages)
-            EXPECT_TRUE(SimSendMidi(input, message.data(), message.size()));
-        EXPECT_TRUE(SimWaitDelivered(StepTimeoutMs));
-        if (expected > 0)
-            WaitForRecordedInput(expected, StepTimeoutMs);
-        SyncRecordedInput(StepTimeoutMs);
-        return RecordedInputs();
-    }
     void ExpectNote60(SimDeviceId input, bool answered, const char* when)
     {
-        std::vector<RecordedInput> events = KeysFrom(input, {{0x90, 60, 100}, {0x80, 60, 0}}, answered ? 2 : 0);
+        std::vector<RecordedInput> events = InputFromMidi(input, {{0x90, 60, 100}, {0x80, 60, 0}}, answered ? 2 : 0);
         if (!answered) {
             EXPECT_TRUE(events.empty()) << when << ": " << DescribeRecordedInputs(events);
             return;
@@ -319,7 +307,7 @@ TEST_F(WindowsDayTest, StartedInASystemFolderVirelKeepsItsSettingsBesideTheExe)
         ASSERT_TRUE(WriteFileBytes(beside, "\n\n188\n0\n81"));
         Start(current);
         ASSERT_FALSE(HasFatalFailure());
-        std::vector<RecordedInput> events = KeysFrom(in[0], {{0x90, 60, 100}, {0x80, 60, 0}}, 2);
+        std::vector<RecordedInput> events = InputFromMidi(in[0], {{0x90, 60, 100}, {0x80, 60, 0}}, 2);
         ASSERT_EQ(2u, events.size()) << DescribeRecordedInputs(events);
         EXPECT_EQ(static_cast<uint32_t>('Q'), events[0].vkCode) << "the mapping of the Virel.dat beside the exe";
         ASSERT_TRUE(ChooseTrayExit(run.mainWindow, StepTimeoutMs));

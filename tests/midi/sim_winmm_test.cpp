@@ -57,6 +57,17 @@ std::vector<DWORD_PTR> DataOf(const std::vector<Event>& events)
     return data;
 }
 
+// Input 0 opened with RecordingProc and `instance`, output 0 opened, the two
+// joined for thru and the input started.
+void OpenJoined(HMIDIIN* input, HMIDIOUT* output, DWORD_PTR instance)
+{
+    ASSERT_EQ(MMSYSERR_NOERROR,
+              midiInOpen(input, 0, reinterpret_cast<DWORD_PTR>(RecordingProc), instance, CALLBACK_FUNCTION));
+    ASSERT_EQ(MMSYSERR_NOERROR, midiOutOpen(output, 0, 0, 0, CALLBACK_NULL));
+    ASSERT_EQ(MMSYSERR_NOERROR, midiConnect(reinterpret_cast<HMIDI>(*input), *output, nullptr));
+    ASSERT_EQ(MMSYSERR_NOERROR, midiInStart(*input));
+}
+
 std::wstring InName(UINT index)
 {
     MIDIINCAPSW caps = {};
@@ -315,11 +326,7 @@ TEST_F(SimWinmmTest, StalePortsAnswerAndReceiveNothing)
     TakeEvents();
     HMIDIIN input = nullptr;
     HMIDIOUT output = nullptr;
-    ASSERT_EQ(MMSYSERR_NOERROR,
-              midiInOpen(&input, 0, reinterpret_cast<DWORD_PTR>(RecordingProc), 1, CALLBACK_FUNCTION));
-    ASSERT_EQ(MMSYSERR_NOERROR, midiOutOpen(&output, 0, 0, 0, CALLBACK_NULL));
-    ASSERT_EQ(MMSYSERR_NOERROR, midiConnect(reinterpret_cast<HMIDI>(input), output, nullptr));
-    ASSERT_EQ(MMSYSERR_NOERROR, midiInStart(input));
+    ASSERT_NO_FATAL_FAILURE(OpenJoined(&input, &output, 1));
     ASSERT_TRUE(SimSendMidi(in[0], {0x90, 60, 100}));
     ASSERT_TRUE(SimWaitDelivered());
 
@@ -340,11 +347,7 @@ TEST_F(SimWinmmTest, StalePortsAnswerAndReceiveNothing)
     EXPECT_EQ(MMSYSERR_NOERROR, midiDisconnect(reinterpret_cast<HMIDI>(input), output, nullptr));
     EXPECT_EQ(MMSYSERR_NOERROR, midiInClose(input));
     EXPECT_EQ(MMSYSERR_NOERROR, midiOutClose(output));
-    ASSERT_EQ(MMSYSERR_NOERROR,
-              midiInOpen(&input, 0, reinterpret_cast<DWORD_PTR>(RecordingProc), 2, CALLBACK_FUNCTION));
-    ASSERT_EQ(MMSYSERR_NOERROR, midiOutOpen(&output, 0, 0, 0, CALLBACK_NULL));
-    ASSERT_EQ(MMSYSERR_NOERROR, midiConnect(reinterpret_cast<HMIDI>(input), output, nullptr));
-    ASSERT_EQ(MMSYSERR_NOERROR, midiInStart(input));
+    ASSERT_NO_FATAL_FAILURE(OpenJoined(&input, &output, 2));
     ASSERT_TRUE(SimSendMidi(in[0], {0x80, 60, 0}));
     ASSERT_TRUE(SimWaitDelivered());
     EXPECT_EQ(MMSYSERR_NOERROR, midiOutShortMsg(output, 0x0000FFC2));
@@ -362,11 +365,7 @@ TEST_F(SimWinmmTest, FloodWithThruArrivesWholeAndInOrder)
     TakeEvents();
     HMIDIIN input = nullptr;
     HMIDIOUT output = nullptr;
-    ASSERT_EQ(MMSYSERR_NOERROR,
-              midiInOpen(&input, 0, reinterpret_cast<DWORD_PTR>(RecordingProc), 0, CALLBACK_FUNCTION));
-    ASSERT_EQ(MMSYSERR_NOERROR, midiOutOpen(&output, 0, 0, 0, CALLBACK_NULL));
-    ASSERT_EQ(MMSYSERR_NOERROR, midiConnect(reinterpret_cast<HMIDI>(input), output, nullptr));
-    ASSERT_EQ(MMSYSERR_NOERROR, midiInStart(input));
+    ASSERT_NO_FATAL_FAILURE(OpenJoined(&input, &output, 0));
     const size_t count = 100000;
     SimBytes messages;
     for (size_t i = 0; i < count; i++) {
