@@ -56,8 +56,8 @@ void OnDevicesChanged(HWND owner)
     bool heldBack = BoxHeldBack;
     BoxPosted = false;
     FollowDevices(owner);
-    // Taken after the step, so that the step's queries of the devices are the
-    // first after the notification, as they were before there were looks.
+    // Taken after the step, so that the first queries of the devices after
+    // the notification are the step's own.
     TakeSnapshot(&Snapshots[LastSnapshot]);
     // A look just before this notification may have followed its change
     // already, its box held back for the notification before: told now.
