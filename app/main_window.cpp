@@ -18,7 +18,6 @@
 #include "app/tray_icon.h"
 #include "mapping/input_synthesis.h"
 #include "mapping/message_table.h"
-#include "midi/midi_ports.h"
 #include "res/resource.h"
 #include "settings/settings_file.h"
 #include "ui/display_names.h"
@@ -108,7 +107,8 @@ static void OnCreate(HWND window)
     BuildKeyNames();
 }
 
-// Ending this way does not write the settings file: only Exit does.
+// Ending this way does not write the settings file: only Exit and the end
+// of the Windows session do.
 static void OnDestroy()
 {
     DeleteObject(NormalFont);
