@@ -84,7 +84,7 @@ const std::vector<int32_t> AnyOpens = {-99};  // not checked
 struct Side {
     std::vector<std::string> devices = {};  // winmm's list
     std::vector<std::string> ports = {};    // the library's list, on the library back end
-    int32_t openAt = -1;               // the device the port is opened at (-1: no output)
+    int32_t openAt = -1;                    // the device the port is opened at (-1: no output)
     int32_t committed = 0;
     const char* plugged = nullptr;  // a device plugged in at position 0
     int32_t unplugged = -1;         // the position of a device unplugged

@@ -85,9 +85,13 @@ std::vector<OpenFailureCase> OpenFailureCases()
         for (SimBackend backend : failure.backEnds)
             cases.push_back({backend, failure});
     for (const auto& result : OpenResults) {
-        OpenFailure failure = {.name = "Open" + std::to_string(result.code), .backEnds = {result.backend},
-                               .inputs = {"Keys"}, .others = {"Keys"}, .openError = result.code,
-                               .shownName = "Keys", .shownError = result.shown};
+        OpenFailure failure = {.name = "Open" + std::to_string(result.code),
+                               .backEnds = {result.backend},
+                               .inputs = {"Keys"},
+                               .others = {"Keys"},
+                               .openError = result.code,
+                               .shownName = "Keys",
+                               .shownError = result.shown};
         cases.push_back({result.backend, failure});
     }
     return cases;
@@ -119,7 +123,8 @@ TEST_P(OpenFailureTest, TheStatusShowsTheNameAndTheSystemsText)
         winrt_watcher_get_port_name = nullptr;
     std::wstring text = c.shownError == NotConnected ? NoDeviceText() : ErrorText(c.shownError);
     ASSERT_FALSE(text.empty());
-    std::wstring name = c.shownName != nullptr ? std::wstring(c.shownName, c.shownName + strlen(c.shownName)) + L":" : L"";
+    std::wstring name =
+        c.shownName != nullptr ? std::wstring(c.shownName, c.shownName + strlen(c.shownName)) + L":" : L"";
 
     EXPECT_EQ(0, OpenMidiInput(c.index));
     EXPECT_EQ(Prefix + name + text, Status());

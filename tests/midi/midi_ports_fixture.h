@@ -47,8 +47,7 @@ protected:
 };
 
 // Each test on one back end.
-template <SimBackend OnlyBackend>
-class PortsOnOneBackEnd : public PortsFixture {
+template <SimBackend OnlyBackend> class PortsOnOneBackEnd : public PortsFixture {
 protected:
     PortsOnOneBackEnd() : PortsFixture(OnlyBackend) {}
 };
