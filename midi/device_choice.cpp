@@ -168,13 +168,19 @@ static Settled Settle(Direction* d, DeviceFacts* facts, bool intact, int tries)
     return settled;
 }
 
-// Nothing could be held: the first device is opened once more, for the
-// tooltip to tell why; device 0 is committed.
-static void FallBackOnFirstInput()
+// Nothing the rule gave could be held: the input opens the first device
+// once more, for the tooltip to tell why, and commits it; the output turns
+// thru off.
+static void HoldNothing(Direction* d)
 {
-    InDeviceIndex = 0;
-    Input.role = HeldStandIn;
-    OpenMidiInput(0);
+    d->role = HeldStandIn;
+    if (d->list == DeviceInputList) {
+        InDeviceIndex = 0;
+        OpenMidiInput(0);
+    } else {
+        OutDeviceIndex = -1;
+        OpenMidiOutput(InputToKeep(), -1);
+    }
 }
 
 void SetCommittedDevices(int32_t inIndex, int32_t outIndex)
@@ -323,7 +329,7 @@ int32_t OpenCommittedInput()
 {
     Input.picked = false;
     if (!SettleAtEnd(&Input).held)
-        FallBackOnFirstInput();
+        HoldNothing(&Input);
     return OpenInputDevice() >= 0 ? 1 : 0;
 }
 
@@ -332,9 +338,7 @@ int32_t OpenCommittedOutput()
     Output.picked = false;
     if (SettleAtEnd(&Output).held)
         return 1;
-    OutDeviceIndex = -1;
-    Output.role = HeldStandIn;
-    OpenMidiOutput(InputToKeep(), -1);
+    HoldNothing(&Output);
     return 0;
 }
 
@@ -347,42 +351,37 @@ static void NoteShown(Direction* d, int32_t shown)
     d->shown = shown;
 }
 
-void SettleInputAfterChange(HeldPortNow held, DeviceChangeOutcome* outcome)
+// A device change: the rule's answer held where it can be, and the user told
+// of an input that was held and is lost, unless the chosen device took its
+// place. Returns true when a port was opened or closed.
+static bool SettleAfterChange(Direction* d, HeldPortNow held, bool* lost)
 {
-    ReadDeviceListing(DeviceInputList, &Input.listing);
-    if (held.state == NothingHeld && Input.listing.count == 0)
-        return;
-    DeviceFacts facts = Facts(&Input, held);
-    Settled settled = Settle(&Input, &facts, !held.mustReopen, SettleTries);
-    bool holdsNone = !settled.held;
-    if (holdsNone) {
-        FallBackOnFirstInput();
+    *lost = false;
+    ReadDeviceListing(d->list, &d->listing);
+    if (held.state == NothingHeld && d->listing.count == 0)
+        return false;
+    DeviceFacts facts = Facts(d, held);
+    Settled settled = Settle(d, &facts, !held.mustReopen, SettleTries);
+    if (!settled.held) {
+        HoldNothing(d);
         settled.opened = true;
     }
-    // The user hears of an input that was held and is lost, unless the
-    // chosen device took its place.
-    outcome->inputFailed = held.state != NothingHeld && Input.role != HeldChosen &&
-                           (held.state == HeldLost || settled.failedOther || holdsNone);
-    outcome->inputSettled = settled.opened;
-    NoteShown(&Input, ShownInputDevice());
+    *lost = held.state != NothingHeld && d->role != HeldChosen &&
+            (held.state == HeldLost || settled.failedOther || !settled.held);
+    NoteShown(d, d == &Input ? ShownInputDevice() : ShownOutputDevice());
+    return settled.opened;
 }
 
+void SettleInputAfterChange(HeldPortNow held, DeviceChangeOutcome* outcome)
+{
+    outcome->inputSettled = SettleAfterChange(&Input, held, &outcome->inputFailed);
+}
+
+// A failed output only turns thru off: nothing is shown.
 void SettleOutputAfterChange(HeldPortNow held, DeviceChangeOutcome* outcome)
 {
-    ReadDeviceListing(DeviceOutputList, &Output.listing);
-    if (held.state == NothingHeld && Output.listing.count == 0)
-        return;
-    DeviceFacts facts = Facts(&Output, held);
-    Settled settled = Settle(&Output, &facts, !held.mustReopen, SettleTries);
-    if (!settled.held) {
-        // A failed output only turns thru off.
-        OutDeviceIndex = -1;
-        Output.role = HeldStandIn;
-        OpenMidiOutput(InputToKeep(), -1);
-        settled.opened = true;
-    }
-    outcome->outputSettled = settled.opened;
-    NoteShown(&Output, ShownOutputDevice());
+    bool lost = false;
+    outcome->outputSettled = SettleAfterChange(&Output, held, &lost);
 }
 
 int32_t ShownInputDevice()

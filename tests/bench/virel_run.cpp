@@ -5,8 +5,8 @@
 
 #include "tests/bench/wine_process.h"
 
-bool LaunchVirelProcess(const std::wstring& exe, const std::wstring& directory, DWORD timeoutMs,
-                        VirelProcess* process, HWND* mainWindow)
+bool LaunchVirelProcess(const std::wstring& exe, const std::wstring& directory, DWORD timeoutMs, VirelProcess* process,
+                        HWND* mainWindow)
 {
     *mainWindow = nullptr;
     if (!StartProcessIn(exe, directory, process)) {

@@ -28,8 +28,8 @@ struct VirelRun {
 // window. When none comes, says on stderr whether the process ended first (a
 // second copy ends at once with code 0) or was only slow; the process is
 // still held then, for EndProcess.
-bool LaunchVirelProcess(const std::wstring& exe, const std::wstring& directory, DWORD timeoutMs,
-                        VirelProcess* process, HWND* mainWindow);
+bool LaunchVirelProcess(const std::wstring& exe, const std::wstring& directory, DWORD timeoutMs, VirelProcess* process,
+                        HWND* mainWindow);
 // The same for a VirelRun.
 bool LaunchVirel(const std::wstring& exe, const std::wstring& folder, VirelRun* run);
 // A window of the run's process.

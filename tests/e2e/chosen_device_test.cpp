@@ -17,12 +17,11 @@ namespace {
 // they are taken back by themselves, and Exit saves them.
 TEST_P(ChosenDeviceTest, TheChosenDevicesComeBackByThemselves)
 {
-    std::vector<SimDeviceId> in = SetInputs({"Other", "Pedal"});
-    std::vector<SimDeviceId> out = SetOutputs({"Synth", "Sampler"});
-    Prepare(Library());
-    WriteSettings("Pedal\nSampler\n188\n0\n67");
-    HWND dialog = Launch();
-    ASSERT_NE(nullptr, dialog);
+    Started started = StartWith({"Other", "Pedal"}, {"Synth", "Sampler"}, "Pedal\nSampler\n188\n0\n67");
+    ASSERT_NE(nullptr, started.dialog);
+    std::vector<SimDeviceId> in = started.in;
+    std::vector<SimDeviceId> out = started.out;
+    HWND dialog = started.dialog;
     Press(dialog, IDC_OK_BUTTON);
     ExpectKeysAndThru(in[1], out[1]);
 

@@ -180,6 +180,22 @@ protected:
         EXPECT_TRUE(WaitForWindowGone(error, StepTimeoutMs));
         return WaitForTopWindow(RunWindowQuery(run, L"#32770", SettingsCaption), StepTimeoutMs);
     }
+    // The devices listed, a settings file and a start: the settings dialog
+    // that opens at it, with the devices' ids.
+    struct Started {
+        std::vector<SimDeviceId> in, out;
+        HWND dialog;
+    };
+    Started StartWith(const std::vector<std::string>& inputs, const std::vector<std::string>& outputs,
+                      const std::string& settings)
+    {
+        Started started = {SetInputs(inputs), SetOutputs(outputs), nullptr};
+        Prepare(Library());
+        WriteSettings(settings);
+        started.dialog = Launch();
+        EXPECT_NE(nullptr, started.dialog);
+        return started;
+    }
 };
 
 inline std::string BackEndName(const testing::TestParamInfo<bool>& info)

@@ -20,12 +20,11 @@ class DevicePathTest : public ChosenDeviceTest {};
 // Exit still keeps the chosen ones.
 TEST_P(DevicePathTest, TheCloseBoxAfterAPickLeavesTheChosenDevicesToComeBack)
 {
-    std::vector<SimDeviceId> in = SetInputs({"Other", "Pedal"});
-    std::vector<SimDeviceId> out = SetOutputs({"Synth", "Sampler"});
-    Prepare(Library());
-    WriteSettings("Pedal\nSampler\n188\n0\n67");
-    HWND dialog = Launch();
-    ASSERT_NE(nullptr, dialog);
+    Started started = StartWith({"Other", "Pedal"}, {"Synth", "Sampler"}, "Pedal\nSampler\n188\n0\n67");
+    ASSERT_NE(nullptr, started.dialog);
+    std::vector<SimDeviceId> in = started.in;
+    std::vector<SimDeviceId> out = started.out;
+    HWND dialog = started.dialog;
     std::vector<HWND> combos = Combos(dialog);
     Choose(dialog, combos[0], 0);
     Choose(dialog, combos[1], 1);
@@ -59,12 +58,11 @@ TEST_P(DevicePathTest, TheCloseBoxAfterAPickLeavesTheChosenDevicesToComeBack)
 // back, never the first for it.
 TEST_P(DevicePathTest, TheChosenUnitOfTwoOfOneModelComesBack)
 {
-    std::vector<SimDeviceId> in = SetInputs({"USB MIDI", "USB MIDI"});
-    SetOutputs({"Synth"});
-    Prepare(Library());
-    WriteSettings("USB MIDI\n\n188\n0\n67");
-    HWND dialog = Launch();
-    ASSERT_NE(nullptr, dialog);
+    Started started = StartWith({"USB MIDI", "USB MIDI"}, {"Synth"}, "USB MIDI\n\n188\n0\n67");
+    ASSERT_NE(nullptr, started.dialog);
+    std::vector<SimDeviceId> in = started.in;
+    std::vector<SimDeviceId> out = started.out;
+    HWND dialog = started.dialog;
     ASSERT_EQ(1, SimOpenCount(in[0])) << SimLogText();
     Choose(dialog, Combos(dialog)[0], 1);
     Press(dialog, IDC_OK_BUTTON);
@@ -116,12 +114,11 @@ TEST_P(DevicePathTest, ADeviceFirstHeldAfterStartUpIsTheChosenOne)
 // Pedal takes its place, not the first device, and OK keeps Pedal.
 TEST_P(DevicePathTest, ATriedDeviceThatGoesAwayGivesWayToTheChosenOne)
 {
-    std::vector<SimDeviceId> in = SetInputs({"Other", "Pedal", "Trial"});
-    SetOutputs({"Synth"});
-    Prepare(Library());
-    WriteSettings("Pedal\nSynth\n188\n0\n67");
-    HWND dialog = Launch();
-    ASSERT_NE(nullptr, dialog);
+    Started started = StartWith({"Other", "Pedal", "Trial"}, {"Synth"}, "Pedal\nSynth\n188\n0\n67");
+    ASSERT_NE(nullptr, started.dialog);
+    std::vector<SimDeviceId> in = started.in;
+    std::vector<SimDeviceId> out = started.out;
+    HWND dialog = started.dialog;
     Choose(dialog, Combos(dialog)[0], 2);
     ASSERT_EQ(1, SimOpenCount(in[2])) << SimLogText();
     Unplug(SimIn, 2);

@@ -31,7 +31,7 @@ TrialDevices SetTrialDevices(bool library)
 class TrialTest : public DeviceChoiceTest, public testing::WithParamInterface<bool> {
 protected:
     // Starts with input `committed` and no output, the settings dialog up.
-    void StartWith(const std::string& committed)
+    void StartWithInput(const std::string& committed)
     {
         devices = SetTrialDevices(GetParam());
         Prepare(GetParam());
@@ -44,7 +44,7 @@ protected:
     // Starts with A committed and no output, and tries B in the IN combo.
     void StartTryingB()
     {
-        ASSERT_NO_FATAL_FAILURE(StartWith("A"));
+        ASSERT_NO_FATAL_FAILURE(StartWithInput("A"));
         Choose(dialog, combos[0], 1);
         ASSERT_EQ(1, SimOpenCount(devices.b)) << SimLogText();
     }
@@ -107,7 +107,7 @@ TEST_P(TrialTest, ADeviceChangeDuringTheMessageProbeCommitsNothing)
 // trial, and so does a device change, whose refill shows it.
 TEST_P(TrialTest, TheFirstDeviceOnTrialStaysThroughAnOutputAndADeviceChange)
 {
-    ASSERT_NO_FATAL_FAILURE(StartWith("B"));
+    ASSERT_NO_FATAL_FAILURE(StartWithInput("B"));
     Choose(dialog, combos[0], 0);
     Choose(dialog, combos[1], 1);
     EXPECT_EQ(1, SimOpenCount(devices.a)) << "the output did not keep A\n" << SimLogText();

@@ -194,8 +194,8 @@ SynthesisMessage Apply(uint32_t index, int32_t state)
 
 struct SynthesisEvent {
     Expected input;
-    UINT message = 0;        // the hook's wParam where the case pins it, else 0
-    int64_t scanCode = -1;   // the scan code where the case pins it, else -1
+    UINT message = 0;       // the hook's wParam where the case pins it, else 0
+    int64_t scanCode = -1;  // the scan code where the case pins it, else -1
 };
 
 struct SynthesisCase {
@@ -255,8 +255,7 @@ const SynthesisCase SynthesisCases[] = {
      {{KeyDown(VK_F13)}, {KeyUp(VK_F13)}, {KeyUp(VK_F14)}, {KeyDown(VK_F14)}, {KeyUp(VK_F14)}}},
     {"KeyZeroGivesNothingWhateverThePolarity",
      {{64, {0, 0}}, {128 + 60, {0, 1}}},
-     {Midi(0xB0, 64, 127), Midi(0xB0, 64, 0), Midi(0x90, 60, 127), Midi(0x80, 60, 0), Apply(64, 1),
-      Apply(128 + 60, 0)},
+     {Midi(0xB0, 64, 127), Midi(0xB0, 64, 0), Midi(0x90, 60, 127), Midi(0x80, 60, 0), Apply(64, 1), Apply(128 + 60, 0)},
      {}},
     {"KeyThreeIsTheCancelKeyNotAMouseButton",
      {{3, {3, 0}}},
@@ -286,8 +285,8 @@ const SynthesisCase SynthesisCases[] = {
       {KeyDown(VK_F14)}}},
     {"ApplyMappingIgnoresIndexesOutsideTheTable",
      EveryEntry({VK_F13, 0}),
-     {Apply(256, 1), Apply(256, 0), Apply(257, 1), Apply(257, 0), Apply(512, 1), Apply(512, 0),
-      Apply(0x80000000u, 1), Apply(0x80000000u, 0), Apply(0xFFFFFFFFu, 1), Apply(0xFFFFFFFFu, 0)},
+     {Apply(256, 1), Apply(256, 0), Apply(257, 1), Apply(257, 0), Apply(512, 1), Apply(512, 0), Apply(0x80000000u, 1),
+      Apply(0x80000000u, 0), Apply(0xFFFFFFFFu, 1), Apply(0xFFFFFFFFu, 0)},
      {}},
     ControllerSweepCase(),
 };
@@ -348,7 +347,9 @@ TEST_P(InputSynthesisCaseTest, WriteEntriesSendMessagesSeeEvents)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, InputSynthesisCaseTest, testing::ValuesIn(SynthesisCases),
-                         [](const testing::TestParamInfo<SynthesisCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<SynthesisCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(InputSynthesisTest, WorksOnTheCallbackThread)
 {

@@ -79,6 +79,7 @@ TEST_P(SettingsDevices, LoadFindsEachNameWhereItIsListed)
         int32_t in, out;
         std::optional<MappingEntry> entry64;  // where the file holds entry 64
     } cases[] = {
+        // clang-format off
         {"names at their positions", {"Keys A", "Keys B", "Pedal"}, {"Thru A", "Thru B"}, false,
          "Pedal\nThru B\n64\n1\n16", 2, 1, MappingEntry{16, 1}},
         {"two devices of one name give the first", {"Keys", "Twin", "Twin"}, {"Twin", "Twin"}, false, "Twin\nTwin",
@@ -86,6 +87,7 @@ TEST_P(SettingsDevices, LoadFindsEachNameWhereItIsListed)
         {"names are compared whole", {"Keys", "Keys B", "keys b"}, {"Thru", "Thru B"}, false,
          "keys b\nThru B \n64\n0\n16", 2, 0, MappingEntry{16, 0}},
         {"a query that fails is skipped", {"Same", "Same"}, {"Out", "Out"}, true, "Same\nOut", 1, 1, std::nullopt},
+        // clang-format on
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -325,8 +325,8 @@ void LeaveAsItIs() {}
 
 struct SaveObstacle {
     const char* name;
-    void (*put)();   // before the save
-    void (*undo)();  // after it
+    void (*put)();            // before the save
+    void (*undo)();           // after it
     int temporaryNamesAsked;  // of the refusing GetTempFileNameW
     std::string left;         // the folder afterwards, as FolderAsItIs gives it
 };

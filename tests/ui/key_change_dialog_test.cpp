@@ -41,50 +41,11 @@ TEST_F(KeyChangeDialog, OpensOnTheFactoryEntryOfController64)
     ASSERT_TRUE(WithKeyChangeDialog(64, [](HWND settings, HWND dialog) {
         EXPECT_EQ(TextOf(dialog), KeyChangeCaption);
         EXPECT_EQ(GetWindow(dialog, GW_OWNER), settings);
-        RECT window = {}, desktop = {};
-        GetWindowRect(dialog, &window);
-        GetWindowRect(GetDesktopWindow(), &desktop);
-        EXPECT_EQ(window.right - window.left, 421);
-        EXPECT_EQ(window.bottom - window.top, 195);
-        EXPECT_EQ(window.left, (desktop.right - 421) / 2);
-        EXPECT_EQ(window.top, (desktop.bottom - 195) / 2);
+        ExpectCentredOnTheDesktop(dialog, KeyChangeDialogSize);
 
-        struct ControlLayout {
-            const wchar_t* className;
-            const wchar_t* text;
-            DWORD style;
-            int x, y, width, height, id;
-        } layouts[] = {
-            {L"Static", L"MIDI メッセージ :", 0x5000000C, 14, 15, 140, 17, 0},
-            {L"Static", L"64. Hold 1", 0x5000010C, 131, 14, 270, 18, 0},
-            {L"Static", L"アサイン キー(&A) :", 0x5000000C, 14, 51, 140, 17, 0},
-            {L"ComboBoxEx32", nullptr, 0x50010003, 131, 46, 270, 0, 0},
-            {L"Static", L"スイッチ極性(&S) :", 0x5000000C, 14, 90, 140, 17, 0},
-            {L"ComboBoxEx32", nullptr, 0x50010003, 131, 85, 270, 0, 0},
-            {L"Button", L"キーを調べる(&K)", 0x50010000, 14, 124, 151, 28, 1400},
-            {L"Button", L"&OK", 0x50010000, 179, 124, 104, 28, 1200},
-            {L"Button", L"キャンセル(&C)", 0x50010000, 297, 124, 104, 28, 1300},
-        };
+        ExpectControls(dialog, KeyChangeDialogControls, 0);
         std::vector<HWND> children = ChildrenOf(dialog);
         ASSERT_EQ(children.size(), 9u);
-        for (size_t i = 0; i < children.size(); ++i) {
-            SCOPED_TRACE(testing::Message() << "control " << i + 1);
-            HWND child = children[i];
-            EXPECT_EQ(ClassOf(child), layouts[i].className);
-            if (layouts[i].text != nullptr) {
-                EXPECT_EQ(TextOf(child), layouts[i].text);
-            }
-            EXPECT_EQ(static_cast<DWORD>(GetWindowLongW(child, GWL_STYLE)), layouts[i].style);
-            EXPECT_EQ(GetDlgCtrlID(child), layouts[i].id);
-            EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageW(child, WM_GETFONT, 0, 0)), NormalFont);
-            RECT rect = ClientRectOf(child, dialog);
-            EXPECT_EQ(rect.left, layouts[i].x);
-            EXPECT_EQ(rect.top, layouts[i].y);
-            EXPECT_EQ(rect.right - rect.left, layouts[i].width);
-            if (layouts[i].height != 0) {
-                EXPECT_EQ(rect.bottom - rect.top, layouts[i].height);
-            }
-        }
         EXPECT_EQ(GetWindowLongW(children[1], GWL_EXSTYLE) & WS_EX_STATICEDGE, WS_EX_STATICEDGE);
 
         HWND keys = KeyComboOf(dialog);
@@ -131,17 +92,7 @@ TEST_F(KeyChangeDialog, MnemonicsMoveTheFocusAndPressTheButtons)
     ASSERT_TRUE(WithKeyChangeDialog(64, [](HWND, HWND dialog) {
         HWND keys = KeyComboOf(dialog);
         HWND polarities = PolarityComboOf(dialog);
-        struct Mnemonic {
-            BYTE key;
-            HWND target;
-        } mnemonics[] = {{'S', polarities}, {'A', keys}};
-        for (const Mnemonic& mnemonic : mnemonics) {
-            ASSERT_TRUE(PressChord(VK_MENU, mnemonic.key)) << mnemonic.key;
-            EXPECT_TRUE(WaitUntil([&] {
-                HWND focus = FocusedWindow();
-                return focus == mnemonic.target || IsChild(mnemonic.target, focus);
-            })) << mnemonic.key;
-        }
+        ASSERT_TRUE(MnemonicsMoveTheFocus({{'S', polarities}, {'A', keys}}));
         ASSERT_TRUE(PressChord(VK_MENU, 'C'));
     }));
     EXPECT_EQ(PendingTable[64].key, NoPendingEdit);

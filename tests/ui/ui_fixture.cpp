@@ -12,6 +12,7 @@
 #include "mapping/input_synthesis.h"
 #include "mapping/message_table.h"
 #include "midi/midi_ports.h"
+#include "tests/bench/input_state.h"
 #include "tests/bench/program_in_process.h"
 #include "tests/bench/program_texts.h"
 #include "tests/bench/sim_control.h"
@@ -339,6 +340,42 @@ RECT ClientRectOf(HWND control, HWND dialog)
     return rect;
 }
 
+void ExpectControls(HWND dialog, std::span<const ControlLayout> layouts, DWORD ignoredStyle)
+{
+    std::vector<HWND> children = ChildrenOf(dialog);
+    ASSERT_EQ(children.size(), layouts.size());
+    for (size_t i = 0; i < layouts.size(); ++i) {
+        const ControlLayout& layout = layouts[i];
+        HWND child = children[i];
+        SCOPED_TRACE(testing::Message() << "control " << i + 1);
+        EXPECT_EQ(ClassOf(child), layout.className);
+        if (layout.text != nullptr) {
+            EXPECT_EQ(TextOf(child), layout.text);
+        }
+        EXPECT_EQ(static_cast<DWORD>(GetWindowLongW(child, GWL_STYLE)) & ~ignoredStyle, layout.style);
+        EXPECT_EQ(GetDlgCtrlID(child), layout.id);
+        EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageW(child, WM_GETFONT, 0, 0)), NormalFont);
+        RECT rect = ClientRectOf(child, dialog);
+        EXPECT_EQ(rect.left, layout.x);
+        EXPECT_EQ(rect.top, layout.y);
+        EXPECT_EQ(rect.right - rect.left, layout.width);
+        if (layout.className != std::wstring(L"ComboBoxEx32")) {
+            EXPECT_EQ(rect.bottom - rect.top, layout.height);
+        }
+    }
+}
+
+void ExpectCentredOnTheDesktop(HWND window, WindowSize size)
+{
+    RECT rect = {}, desktop = {};
+    GetWindowRect(window, &rect);
+    GetWindowRect(GetDesktopWindow(), &desktop);
+    EXPECT_EQ(rect.right - rect.left, size.width);
+    EXPECT_EQ(rect.bottom - rect.top, size.height);
+    EXPECT_EQ(rect.left, (desktop.right - size.width) / 2);
+    EXPECT_EQ(rect.top, (desktop.bottom - size.height) / 2);
+}
+
 std::wstring ListCell(HWND list, int row, int column)
 {
     wchar_t text[128] = {};
@@ -455,4 +492,19 @@ HWND PolarityComboOf(HWND keyChangeDialog)
 {
     std::vector<HWND> children = ChildrenOf(keyChangeDialog);
     return children.size() > 5 ? children[5] : nullptr;
+}
+
+bool MnemonicsMoveTheFocus(std::initializer_list<Mnemonic> mnemonics)
+{
+    for (const Mnemonic& mnemonic : mnemonics) {
+        if (!PressChord(VK_MENU, mnemonic.key)) {
+            ADD_FAILURE() << "Alt+" << mnemonic.key << " did not arrive whole";
+            return false;
+        }
+        EXPECT_TRUE(WaitUntil([&] {
+            HWND focus = FocusedWindow();
+            return focus == mnemonic.target || IsChild(mnemonic.target, focus);
+        })) << mnemonic.key;
+    }
+    return true;
 }

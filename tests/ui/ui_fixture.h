@@ -14,11 +14,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "tests/bench/program_texts.h"
 #include "tests/bench/remote_controls.h"
+#include "tests/fixed_numbers.h"
 
 // Starts the program once; later calls return the same main window.
 HWND StartProgramOnce();
@@ -100,6 +102,12 @@ int ListSelectedRow(HWND list);
 int ListFocusedRow(HWND list);
 int ListVisibleRows(HWND list);
 std::wstring ComboSelectedText(HWND comboEx);
+// The dialog's children are exactly these, in this order, in NormalFont. The
+// style bits in ignoredStyle are left out of the comparison; a combo box's
+// height is not compared.
+void ExpectControls(HWND dialog, std::span<const ControlLayout> layouts, DWORD ignoredStyle);
+// The window is of this size and centred on the desktop.
+void ExpectCentredOnTheDesktop(HWND window, WindowSize size);
 HWND FocusedWindow();
 
 struct Tool {
@@ -116,6 +124,16 @@ std::vector<Tool> ToolsOf(HWND tooltip);
 // Waits, with a bound, until condition() holds; for state that the program
 // thread changes in its own time (a selection moved by a key press).
 bool WaitUntil(const std::function<bool()>& condition);
+
+// A label's mnemonic and the control it moves the focus to.
+struct Mnemonic {
+    BYTE key;
+    HWND target;
+};
+// Presses Alt with each key in turn (PressChord) and expects the focus on
+// its target (the ComboBoxEx control or the combo box inside it). False,
+// and a failure, when a chord did not arrive whole.
+bool MnemonicsMoveTheFocus(std::initializer_list<Mnemonic> mnemonics);
 // Opens the key change dialog from the settings dialog (its button) and waits for it.
 HWND OpenKeyChangeDialog(HWND settingsDialog);
 // The two combo boxes of an open key change dialog, by their place in it.

@@ -20,6 +20,7 @@
 #include "tests/bench/virel_process.h"
 #include "tests/bench/virel_run.h"
 #include "tests/bench/window_watch.h"
+#include "tests/fixed_numbers.h"
 
 namespace {
 
@@ -162,12 +163,10 @@ TEST_F(Windows7, TheSettingsDialogTakesTheOlderLayoutAndWinmmServesEverything)
     EXPECT_TRUE(AnyCallStartsWith(sighting.portCalls, "midiOutOpen(0)=0")) << SimLogText();
     EXPECT_FALSE(AnyCallStartsWith(sighting.portCalls, "winrt_")) << SimLogText();
     // Wider labels, device combo boxes from x 160 with the same right edge.
-    ExpectControl(sighting, 0, 14, 19, 145);
-    ExpectControl(sighting, 1, 160, 14, 424);
-    ExpectControl(sighting, 2, 14, 57, 145);
-    ExpectControl(sighting, 3, 160, 52, 424);
-    ExpectControl(sighting, 4, 14, 95, 160);
-    ExpectControl(sighting, 5, 179, 91, 405);
+    for (size_t i = 0; i < std::size(SettingsDialogPlacesBeforeWindows8); i++) {
+        const ControlPlace& place = SettingsDialogPlacesBeforeWindows8[i];
+        ExpectControl(sighting, i, place.x, place.y, place.width);
+    }
 }
 
 TEST_F(Windows7, TheSameExeRunAsWindows10LoadsTheLibraryAndTheNewerLayout)
@@ -179,8 +178,10 @@ TEST_F(Windows7, TheSameExeRunAsWindows10LoadsTheLibraryAndTheNewerLayout)
     EXPECT_TRUE(sighting.winRtMidiLoaded);
     EXPECT_EQ(sighting.inDevices, std::vector<std::wstring>{L"Library Keys"});
     EXPECT_TRUE(AnyCallStartsWith(sighting.portCalls, "winrt_open_midi_in_port(0)=0")) << SimLogText();
-    ExpectControl(sighting, 0, 14, 19, 125);
-    ExpectControl(sighting, 1, 140, 14, 444);
+    for (size_t i = 0; i < 2; i++) {
+        const ControlLayout& layout = SettingsDialogControls[i];
+        ExpectControl(sighting, i, layout.x, layout.y, layout.width);
+    }
 }
 
 }  // namespace
