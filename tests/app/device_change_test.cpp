@@ -8,7 +8,6 @@
 #include <commctrl.h>
 #include <dbt.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -80,17 +79,43 @@ static std::vector<int32_t> Opens(const std::vector<SimRecord>& log, size_t from
 
 const std::vector<int32_t> AnyOpens = {-99};  // not checked
 
+// One direction before the change: its devices, the port opened and the
+// device committed, and what then happens to the devices.
+struct Side {
+    std::vector<std::string> devices = {};  // winmm's list
+    std::vector<std::string> ports = {};    // the library's list, on the library back end
+    int32_t openAt = -1;                    // the device the port is opened at (-1: no output)
+    int32_t committed = 0;
+    const char* plugged = nullptr;  // a device plugged in at position 0
+    int32_t unplugged = -1;         // the position of a device unplugged
+    int32_t failingAt = -1;         // the position, after those, of a device whose opens fail
+    int32_t openError = 0;          // with this code
+    bool capsFailOnce = false;      // the next capability query fails
+};
+
+// No device, and nothing open.
+const Side NoInput = {.openAt = 0, .committed = 3};
+const Side NoOutput = {.openAt = -1, .committed = 2};
+
+// What the change leaves: the committed indexes, the MIDI IN error box, the
+// indexes given to the opens and the combo boxes refilled.
+struct After {
+    int32_t inIndex;
+    int32_t outIndex;
+    bool box = false;
+    std::vector<int32_t> inOpens = {};
+    std::vector<int32_t> outOpens = {};
+    bool inRefreshed = false;
+    bool outRefreshed = false;
+    bool probeEnabled = false;  // after an input refresh
+};
+
 struct Row {
     const char* name;
-    std::function<void()> setUp;  // devices, ports and indexes before the change
-    int32_t inIndexAfter;
-    int32_t outIndexAfter;
-    bool box;
-    std::vector<int32_t> inOpens;
-    std::vector<int32_t> outOpens;
-    bool inRefreshed;
-    bool outRefreshed;
-    int probeEnabled;  // after an input refresh: 1 enabled, 0 disabled
+    bool library = false;  // the library bound: its lists serve
+    Side in;
+    Side out;
+    After after;
 };
 
 class DeviceChangeTest : public testing::Test {
@@ -110,15 +135,53 @@ protected:
         ShutDown();  // closes every port of either kind
         SimUnbindWinRtMidi();
     }
+    // The devices, ports and indexes of the row, then what happens to the devices.
+    void Prepare(const Row& row)
+    {
+        SimBackend backend = row.library ? SimLibrary : SimWinmm;
+        if (row.library) {
+            ASSERT_TRUE(SimBindWinRtMidi());
+        }
+        std::vector<SimDeviceId> in = SimSetInputs(SimWinmm, row.in.devices);
+        std::vector<SimDeviceId> out = SimSetOutputs(SimWinmm, row.out.devices);
+        if (row.library) {
+            in = SimSetInputs(SimLibrary, row.in.ports);
+            out = SimSetOutputs(SimLibrary, row.out.ports);
+        }
+        bool inListed = row.in.openAt >= 0 && static_cast<size_t>(row.in.openAt) < in.size();
+        bool outListed = row.out.openAt == -1 || static_cast<size_t>(row.out.openAt) < out.size();
+        ASSERT_EQ(inListed ? 1 : 0, OpenMidiInput(row.in.openAt));
+        ASSERT_EQ(outListed ? 1 : 0, OpenMidiOutput(row.in.openAt, row.out.openAt));
+        SetCommittedDevices(row.in.committed, row.out.committed);
+        for (SimDirection direction : {SimIn, SimOut}) {
+            const Side& side = direction == SimIn ? row.in : row.out;
+            if (side.plugged != nullptr)
+                SimPlug(backend, direction, side.plugged, 0);
+            if (side.unplugged != -1) {
+                ASSERT_TRUE(SimUnplug(SimDeviceAt(backend, direction, side.unplugged)));
+            }
+            if (side.failingAt != -1)
+                SimSetOpenError(SimDeviceAt(backend, direction, side.failingAt), side.openError);
+            if (side.capsFailOnce)
+                SimFailCall(direction == SimIn ? SimMidiInGetDevCapsW : SimMidiOutGetDevCapsW, MMSYSERR_NODRIVER, 1);
+        }
+    }
+    // Each row in turn, sent the change with its set-up and held to its outcome.
+    void Run(const std::vector<Row>& rows)
+    {
+        for (const Row& row : rows)
+            Run(row);
+    }
     void Run(const Row& row)
     {
         SCOPED_TRACE(row.name);
         ShutDown();
         SimUnbindWinRtMidi();
-        row.setUp();
+        Prepare(row);
+        const After& after = row.after;
         FillWithMarker(dialog.inCombo);
         FillWithMarker(dialog.outCombo);
-        EnableWindow(dialog.probeButton, row.probeEnabled == 0);
+        EnableWindow(dialog.probeButton, !after.probeEnabled);
         InDeviceCombo = dialog.inCombo;
         OutDeviceCombo = dialog.outCombo;
         size_t from = SimLog().size();
@@ -132,25 +195,25 @@ protected:
 
         std::vector<SimRecord> log = SimLog();
         std::string logText = SimLogText();
-        EXPECT_EQ(row.inIndexAfter, InDeviceIndex);
-        EXPECT_EQ(row.outIndexAfter, OutDeviceIndex);
-        EXPECT_EQ(row.box, box.window != nullptr);
-        if (row.box) {
+        EXPECT_EQ(after.inIndex, InDeviceIndex);
+        EXPECT_EQ(after.outIndex, OutDeviceIndex);
+        EXPECT_EQ(after.box, box.window != nullptr);
+        if (after.box) {
             EXPECT_EQ(L"MIDI IN デバイスを設定できませんでした。\n"
                       L"デバイスが存在しないか、他のアプリケーションがすでに使用している可能性があります。",
                       box.text);
             EXPECT_EQ(window, box.owner);
         }
-        if (row.inOpens != AnyOpens) {
-            EXPECT_EQ(row.inOpens, Opens(log, from, SimIn)) << logText;
+        if (after.inOpens != AnyOpens) {
+            EXPECT_EQ(after.inOpens, Opens(log, from, SimIn)) << logText;
         }
-        if (row.outOpens != AnyOpens) {
-            EXPECT_EQ(row.outOpens, Opens(log, from, SimOut)) << logText;
+        if (after.outOpens != AnyOpens) {
+            EXPECT_EQ(after.outOpens, Opens(log, from, SimOut)) << logText;
         }
-        EXPECT_EQ(row.inRefreshed, FirstItemText(dialog.inCombo) != Marker);
-        EXPECT_EQ(row.outRefreshed, FirstItemText(dialog.outCombo) != Marker);
-        if (row.inRefreshed) {
-            EXPECT_EQ(row.probeEnabled != 0, IsWindowEnabled(dialog.probeButton) != 0);
+        EXPECT_EQ(after.inRefreshed, FirstItemText(dialog.inCombo) != Marker);
+        EXPECT_EQ(after.outRefreshed, FirstItemText(dialog.outCombo) != Marker);
+        if (after.inRefreshed) {
+            EXPECT_EQ(after.probeEnabled, IsWindowEnabled(dialog.probeButton) != 0);
             EXPECT_EQ(IsWindowEnabled(dialog.inCombo) != 0, IsWindowEnabled(dialog.probeButton) != 0);
         }
         // Whatever was reopened, the tooltip shows the last OpenMidiInput.
@@ -160,262 +223,111 @@ protected:
     FakeDialog dialog;
 };
 
-// Leaves the output side with nothing to do: no output device, nothing open.
-static void QuietOutput()
-{
-    SimSetOutputs(SimWinmm, {});
-    OpenMidiOutput(InDeviceIndex, -1);
-    SetCommittedDevices(InDeviceIndex, 2);
-}
-
-static void QuietInput()
-{
-    SimSetInputs(SimWinmm, {});
-    OpenMidiInput(0);
-    SetCommittedDevices(3, OutDeviceIndex);
-}
+// clang-format off
+// Either side's first case: no device and nothing open, left as it is.
+const Row NothingAnywhere = {.name = "nothing open, no device on either side: untouched",
+                             .in = NoInput, .out = NoOutput,
+                             .after = {.inIndex = 3, .outIndex = 2}};
 
 TEST_F(DeviceChangeTest, InputSide)
 {
-    // clang-format off
-    const Row rows[] = {
-        {"nothing open, no input device: untouched",
-         []() {
-             QuietInput();
-             QuietOutput();
-         },
-         3, 2, false, {}, {}, false, false, 0},
-        {"nothing open, devices present: the committed device opens quietly",
-         []() {
-             SimSetInputs(SimWinmm, {"In A", "In B"});
-             ASSERT_EQ(0, OpenMidiInput(7));
-             SetCommittedDevices(1, OutDeviceIndex);
-             QuietOutput();
-         },
-         1, 2, false, {1}, {}, true, false, 1},
-        {"nothing open, committed device gone: device 0, no box",
-         []() {
-             SimSetInputs(SimWinmm, {"In A", "In B"});
-             ASSERT_EQ(0, OpenMidiInput(7));
-             SetCommittedDevices(5, OutDeviceIndex);
-             QuietOutput();
-         },
-         0, 2, false, {0}, {}, true, false, 1},
-        {"winmm input still at its index and answering: untouched",
-         []() {
-             SimSetInputs(SimWinmm, {"In A", "In B"});
-             ASSERT_EQ(1, OpenMidiInput(1));
-             SetCommittedDevices(1, OutDeviceIndex);
-             QuietOutput();
-         },
-         1, 2, false, {}, {}, false, false, 0},
-        {"winmm input moved behind a new device: follows it",
-         []() {
-             SimSetInputs(SimWinmm, {"In A", "In B"});
-             ASSERT_EQ(1, OpenMidiInput(1));
-             SetCommittedDevices(1, OutDeviceIndex);
-             SimPlug(SimWinmm, SimIn, "In New", 0);
-             QuietOutput();
-         },
-         2, 2, false, {2}, {}, true, false, 1},
-        {"winmm input whose capabilities cannot be read once: reopened",
-         []() {
-             SimSetInputs(SimWinmm, {"In A", "In B"});
-             ASSERT_EQ(1, OpenMidiInput(1));
-             SetCommittedDevices(1, OutDeviceIndex);
-             SimFailCall(SimMidiInGetDevCapsW, MMSYSERR_NODRIVER, 1);
-             QuietOutput();
-         },
-         1, 2, false, {1}, {}, true, false, 1},
-        {"winmm input unplugged: device 0 instead",
-         []() {
-             std::vector<SimDeviceId> in = SimSetInputs(SimWinmm, {"In A", "In B"});
-             ASSERT_EQ(1, OpenMidiInput(1));
-             SetCommittedDevices(1, OutDeviceIndex);
-             SimUnplug(in[1]);
-             QuietOutput();
-         },
-         0, 2, false, {0}, {}, true, false, 1},
-        {"winmm input unplugged, the last one: box, device 0 tried once more",
-         []() {
-             std::vector<SimDeviceId> in = SimSetInputs(SimWinmm, {"In A"});
-             ASSERT_EQ(1, OpenMidiInput(0));
-             SetCommittedDevices(0, OutDeviceIndex);
-             SimUnplug(in[0]);
-             QuietOutput();
-         },
-         // With no device left neither open reaches midiInOpen.
-         0, 2, true, {}, {}, true, false, 0},
-        {"winmm input moved to a device that fails to open: box, then device 0",
-         []() {
-             SimSetInputs(SimWinmm, {"In A", "In B"});
-             ASSERT_EQ(1, OpenMidiInput(1));
-             SetCommittedDevices(1, OutDeviceIndex);
-             SimDeviceId added = SimPlug(SimWinmm, SimIn, "In New", 0);
-             (void)added;
-             SimSetOpenError(SimDeviceAt(SimWinmm, SimIn, 2), MMSYSERR_ALLOCATED);
-             QuietOutput();
-         },
-         0, 2, true, {2, 0}, {}, true, false, 1},
-    };
-    // clang-format on
-    for (const Row& row : rows)
-        Run(row);
+    Run({
+        NothingAnywhere,
+        {.name = "nothing open, devices present: the committed device opens quietly",
+         .in = {.devices = {"In A", "In B"}, .openAt = 7, .committed = 1}, .out = NoOutput,
+         .after = {.inIndex = 1, .outIndex = 2, .inOpens = {1}, .inRefreshed = true, .probeEnabled = true}},
+        {.name = "nothing open, committed device gone: device 0, no box",
+         .in = {.devices = {"In A", "In B"}, .openAt = 7, .committed = 5}, .out = NoOutput,
+         .after = {.inIndex = 0, .outIndex = 2, .inOpens = {0}, .inRefreshed = true, .probeEnabled = true}},
+        {.name = "winmm input still at its index and answering: untouched",
+         .in = {.devices = {"In A", "In B"}, .openAt = 1, .committed = 1}, .out = NoOutput,
+         .after = {.inIndex = 1, .outIndex = 2}},
+        {.name = "winmm input moved behind a new device: follows it",
+         .in = {.devices = {"In A", "In B"}, .openAt = 1, .committed = 1, .plugged = "In New"}, .out = NoOutput,
+         .after = {.inIndex = 2, .outIndex = 2, .inOpens = {2}, .inRefreshed = true, .probeEnabled = true}},
+        {.name = "winmm input whose capabilities cannot be read once: reopened",
+         .in = {.devices = {"In A", "In B"}, .openAt = 1, .committed = 1, .capsFailOnce = true}, .out = NoOutput,
+         .after = {.inIndex = 1, .outIndex = 2, .inOpens = {1}, .inRefreshed = true, .probeEnabled = true}},
+        {.name = "winmm input unplugged: device 0 instead",
+         .in = {.devices = {"In A", "In B"}, .openAt = 1, .committed = 1, .unplugged = 1}, .out = NoOutput,
+         .after = {.inIndex = 0, .outIndex = 2, .inOpens = {0}, .inRefreshed = true, .probeEnabled = true}},
+        // With no device left neither open reaches midiInOpen.
+        {.name = "winmm input unplugged, the last one: box, device 0 tried once more",
+         .in = {.devices = {"In A"}, .openAt = 0, .committed = 0, .unplugged = 0}, .out = NoOutput,
+         .after = {.inIndex = 0, .outIndex = 2, .box = true, .inRefreshed = true}},
+        {.name = "winmm input moved to a device that fails to open: box, then device 0",
+         .in = {.devices = {"In A", "In B"}, .openAt = 1, .committed = 1, .plugged = "In New", .failingAt = 2,
+                .openError = MMSYSERR_ALLOCATED},
+         .out = NoOutput,
+         .after = {.inIndex = 0, .outIndex = 2, .box = true, .inOpens = {2, 0}, .inRefreshed = true,
+                   .probeEnabled = true}},
+    });
 }
 
 TEST_F(DeviceChangeTest, LibraryInputIsAlwaysReopened)
 {
-    // clang-format off
-    const Row rows[] = {
-        {"library input open: reopened at its index",
-         []() {
-             ASSERT_TRUE(SimBindWinRtMidi());
-             SimSetInputs(SimWinmm, {"In A", "In B"});
-             SimSetInputs(SimLibrary, {"Port A", "Port B"});
-             SimSetOutputs(SimLibrary, {});
-             ASSERT_EQ(1, OpenMidiInput(1));
-             SetCommittedDevices(1, OutDeviceIndex);
-             QuietOutput();
-         },
-         1, 2, false, {1}, {}, true, false, 1},
-        {"library input that no longer opens: box, then device 0",
-         []() {
-             ASSERT_TRUE(SimBindWinRtMidi());
-             SimSetInputs(SimWinmm, {"In A", "In B"});
-             std::vector<SimDeviceId> ports = SimSetInputs(SimLibrary, {"Port A", "Port B"});
-             SimSetOutputs(SimLibrary, {});
-             ASSERT_EQ(1, OpenMidiInput(1));
-             SetCommittedDevices(1, OutDeviceIndex);
-             SimSetOpenError(ports[1], 4);
-             QuietOutput();
-         },
-         0, 2, true, {1, 0}, {}, true, false, 1},
-    };
-    // clang-format on
-    for (const Row& row : rows)
-        Run(row);
+    Run({
+        {.name = "library input open: reopened at its index", .library = true,
+         .in = {.devices = {"In A", "In B"}, .ports = {"Port A", "Port B"}, .openAt = 1, .committed = 1},
+         .out = NoOutput,
+         .after = {.inIndex = 1, .outIndex = 2, .inOpens = {1}, .inRefreshed = true, .probeEnabled = true}},
+        {.name = "library input that no longer opens: box, then device 0", .library = true,
+         .in = {.devices = {"In A", "In B"}, .ports = {"Port A", "Port B"}, .openAt = 1, .committed = 1,
+                .failingAt = 1, .openError = 4},
+         .out = NoOutput,
+         .after = {.inIndex = 0, .outIndex = 2, .box = true, .inOpens = {1, 0}, .inRefreshed = true,
+                   .probeEnabled = true}},
+    });
 }
 
 TEST_F(DeviceChangeTest, OutputSide)
 {
-    // clang-format off
-    const Row rows[] = {
-        {"nothing open, no output device: untouched",
-         []() {
-             QuietInput();
-             QuietOutput();
-         },
-         3, 2, false, {}, {}, false, false, 0},
-        {"nothing open, devices present: the committed device opens",
-         []() {
-             QuietInput();
-             SimSetOutputs(SimWinmm, {"Out A", "Out B"});
-             OpenMidiOutput(0, -1);
-             SetCommittedDevices(InDeviceIndex, 1);
-         },
-         3, 1, false, {}, {1}, false, true, 0},
-        {"nothing open, committed device fails: thru off",
-         []() {
-             QuietInput();
-             SimSetOutputs(SimWinmm, {"Out A", "Out B"});
-             OpenMidiOutput(0, -1);
-             SetCommittedDevices(InDeviceIndex, 6);
-         },
-         3, -1, false, {}, {6}, false, true, 0},
-        {"thru off with devices present: stays off, combo refreshed",
-         []() {
-             QuietInput();
-             SimSetOutputs(SimWinmm, {"Out A"});
-             OpenMidiOutput(0, -1);
-             SetCommittedDevices(InDeviceIndex, -1);
-         },
-         3, -1, false, {}, {}, false, true, 0},
-        {"winmm output at its index and answering: untouched, combo not refreshed",
-         []() {
-             QuietInput();
-             SimSetOutputs(SimWinmm, {"Out A", "Out B"});
-             ASSERT_EQ(1, OpenMidiOutput(0, 1));
-             SetCommittedDevices(InDeviceIndex, 1);
-         },
-         3, 1, false, {}, {}, false, false, 0},
-        {"winmm output moved: follows its identifier",
-         []() {
-             QuietInput();
-             SimSetOutputs(SimWinmm, {"Out A", "Out B"});
-             ASSERT_EQ(1, OpenMidiOutput(0, 1));
-             SetCommittedDevices(InDeviceIndex, 1);
-             SimPlug(SimWinmm, SimOut, "Out New", 0);
-         },
-         3, 2, false, {}, {2}, false, true, 0},
-        {"winmm output unplugged: device 0",
-         []() {
-             QuietInput();
-             std::vector<SimDeviceId> out = SimSetOutputs(SimWinmm, {"Out A", "Out B"});
-             ASSERT_EQ(1, OpenMidiOutput(0, 1));
-             SetCommittedDevices(InDeviceIndex, 1);
-             SimUnplug(out[1]);
-         },
-         3, 0, false, {}, {0}, false, true, 0},
-        {"winmm output unplugged, device 0 fails too: thru off, no box",
-         []() {
-             QuietInput();
-             std::vector<SimDeviceId> out = SimSetOutputs(SimWinmm, {"Out A", "Out B"});
-             ASSERT_EQ(1, OpenMidiOutput(0, 1));
-             SetCommittedDevices(InDeviceIndex, 1);
-             SimUnplug(out[1]);
-             SimSetOpenError(out[0], MMSYSERR_ALLOCATED);
-         },
-         3, -1, false, {}, {0}, false, true, 0},
-        {"library output open: reopened at its index",
-         []() {
-             ASSERT_TRUE(SimBindWinRtMidi());
-             QuietInput();
-             SimSetOutputs(SimWinmm, {"Out A", "Out B"});
-             SimSetOutputs(SimLibrary, {"Port X", "Port Y"});
-             ASSERT_EQ(1, OpenMidiOutput(0, 1));
-             SetCommittedDevices(InDeviceIndex, 1);
-         },
-         3, 1, false, AnyOpens, {1}, false, true, 0},
-        {"library output that no longer opens: thru off",
-         []() {
-             ASSERT_TRUE(SimBindWinRtMidi());
-             QuietInput();
-             SimSetOutputs(SimWinmm, {"Out A", "Out B"});
-             std::vector<SimDeviceId> ports = SimSetOutputs(SimLibrary, {"Port X", "Port Y"});
-             ASSERT_EQ(1, OpenMidiOutput(0, 1));
-             SetCommittedDevices(InDeviceIndex, 1);
-             SimSetOpenError(ports[1], 4);
-         },
-         3, -1, false, AnyOpens, {1}, false, true, 0},
-    };
-    // clang-format on
-    for (const Row& row : rows)
-        Run(row);
+    Run({
+        NothingAnywhere,
+        {.name = "nothing open, devices present: the committed device opens",
+         .in = NoInput, .out = {.devices = {"Out A", "Out B"}, .openAt = -1, .committed = 1},
+         .after = {.inIndex = 3, .outIndex = 1, .outOpens = {1}, .outRefreshed = true}},
+        {.name = "nothing open, committed device fails: thru off",
+         .in = NoInput, .out = {.devices = {"Out A", "Out B"}, .openAt = -1, .committed = 6},
+         .after = {.inIndex = 3, .outIndex = -1, .outOpens = {6}, .outRefreshed = true}},
+        {.name = "thru off with devices present: stays off, combo refreshed",
+         .in = NoInput, .out = {.devices = {"Out A"}, .openAt = -1, .committed = -1},
+         .after = {.inIndex = 3, .outIndex = -1, .outRefreshed = true}},
+        {.name = "winmm output at its index and answering: untouched, combo not refreshed",
+         .in = NoInput, .out = {.devices = {"Out A", "Out B"}, .openAt = 1, .committed = 1},
+         .after = {.inIndex = 3, .outIndex = 1}},
+        {.name = "winmm output moved: follows its identifier",
+         .in = NoInput, .out = {.devices = {"Out A", "Out B"}, .openAt = 1, .committed = 1, .plugged = "Out New"},
+         .after = {.inIndex = 3, .outIndex = 2, .outOpens = {2}, .outRefreshed = true}},
+        {.name = "winmm output unplugged: device 0",
+         .in = NoInput, .out = {.devices = {"Out A", "Out B"}, .openAt = 1, .committed = 1, .unplugged = 1},
+         .after = {.inIndex = 3, .outIndex = 0, .outOpens = {0}, .outRefreshed = true}},
+        {.name = "winmm output unplugged, device 0 fails too: thru off, no box",
+         .in = NoInput,
+         .out = {.devices = {"Out A", "Out B"}, .openAt = 1, .committed = 1, .unplugged = 1, .failingAt = 0,
+                 .openError = MMSYSERR_ALLOCATED},
+         .after = {.inIndex = 3, .outIndex = -1, .outOpens = {0}, .outRefreshed = true}},
+        {.name = "library output open: reopened at its index", .library = true,
+         .in = NoInput,
+         .out = {.devices = {"Out A", "Out B"}, .ports = {"Port X", "Port Y"}, .openAt = 1, .committed = 1},
+         .after = {.inIndex = 3, .outIndex = 1, .inOpens = AnyOpens, .outOpens = {1}, .outRefreshed = true}},
+        {.name = "library output that no longer opens: thru off", .library = true,
+         .in = NoInput,
+         .out = {.devices = {"Out A", "Out B"}, .ports = {"Port X", "Port Y"}, .openAt = 1, .committed = 1,
+                 .failingAt = 1, .openError = 4},
+         .after = {.inIndex = 3, .outIndex = -1, .inOpens = AnyOpens, .outOpens = {1}, .outRefreshed = true}},
+    });
 }
 
 // The output side uses the input index as the input side left it, and each
 // side refreshes only its own combo box.
 TEST_F(DeviceChangeTest, BothSidesInOneChange)
 {
-    Row row = {"input and output both unplugged and replaced by device 0",
-               []() {
-                   std::vector<SimDeviceId> in = SimSetInputs(SimWinmm, {"In A", "In B"});
-                   std::vector<SimDeviceId> out = SimSetOutputs(SimWinmm, {"Out A", "Out B"});
-                   ASSERT_EQ(1, OpenMidiInput(1));
-                   ASSERT_EQ(1, OpenMidiOutput(1, 1));
-                   SetCommittedDevices(1, 1);
-                   SimUnplug(in[1]);
-                   SimUnplug(out[1]);
-               },
-               0,
-               0,
-               false,
-               {0},
-               {0},
-               true,
-               true,
-               1};
-    Run(row);
+    Run({.name = "input and output both unplugged and replaced by device 0",
+         .in = {.devices = {"In A", "In B"}, .openAt = 1, .committed = 1, .unplugged = 1},
+         .out = {.devices = {"Out A", "Out B"}, .openAt = 1, .committed = 1, .unplugged = 1},
+         .after = {.inIndex = 0, .outIndex = 0, .inOpens = {0}, .outOpens = {0}, .inRefreshed = true,
+                   .outRefreshed = true, .probeEnabled = true}});
     // Thru connects the new input to the new output.
     std::vector<std::string> calls = SimPortCallTexts(GetCurrentProcessId());
     bool connected = false;
@@ -423,6 +335,7 @@ TEST_F(DeviceChangeTest, BothSidesInOneChange)
         connected = connected || call.rfind("midiConnect(0,0)", 0) == 0;
     EXPECT_TRUE(connected) << SimLogText();
 }
+// clang-format on
 
 // Whatever the devices are called, the tooltip that a device change leaves is
 // the status text, terminated inside its 128 code units.

@@ -1,7 +1,8 @@
-// The frame of the end-to-end tests of the device choice: Virel.exe started
-// from a simulator folder with a settings file of the test's, the settings
-// dialog's combo boxes worked as a user works them, device changes, MIDI
-// played on a device and the settings file that Exit writes.
+// The frame of the end-to-end tests of the device choice, and of the ports
+// against missing exports, huge device counts and bad data bytes: Virel.exe
+// started from a simulator folder with a settings file of the test's, the
+// settings dialog's combo boxes worked as a user works them, device changes,
+// MIDI played on a device and the settings file that Exit writes.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -20,6 +21,19 @@
 // Note 60 (entry 188) is mapped to 'C' (67), by the factory mapping and by
 // every settings file these tests write.
 const uint32_t ChoiceKeyForNote60 = 'C';
+
+// Line `number` of a text, counted from 0; empty past its end.
+inline std::string Line(const std::string& text, int number)
+{
+    size_t start = 0;
+    for (int i = 0; i < number; i++) {
+        start = text.find('\n', start);
+        if (start == std::string::npos)
+            return "";
+        start++;
+    }
+    return text.substr(start, text.find('\n', start) - start);
+}
 
 class DeviceChoiceTest : public RunFolderTest {
 protected:
@@ -92,19 +106,15 @@ protected:
         EXPECT_EQ(0u, code);
         ASSERT_TRUE(ReadFileBytes(JoinPath(folder, L"Virel.dat"), bytes));
     }
-};
-
-inline std::string Line(const std::string& text, int number)
-{
-    size_t start = 0;
-    for (int i = 0; i < number; i++) {
-        start = text.find('\n', start);
-        if (start == std::string::npos)
-            return "";
-        start++;
+    // Exit saves these devices' names on the first two lines.
+    void ExpectSaved(const std::string& input, const std::string& output)
+    {
+        std::string bytes;
+        ExitAndReadSettings(&bytes);
+        EXPECT_EQ(input, Line(bytes, 0)) << bytes;
+        EXPECT_EQ(output, Line(bytes, 1)) << bytes;
     }
-    return text.substr(start, text.find('\n', start) - start);
-}
+};
 
 // Lists that the back end in use serves; on the library back end winmm lists
 // the same, so that nothing depends on which list the program counts.
@@ -185,13 +195,6 @@ protected:
         started.dialog = Launch();
         EXPECT_NE(nullptr, started.dialog);
         return started;
-    }
-    void ExpectSaved(const std::string& input, const std::string& output)
-    {
-        std::string bytes;
-        ExitAndReadSettings(&bytes);
-        EXPECT_EQ(input, Line(bytes, 0)) << bytes;
-        EXPECT_EQ(output, Line(bytes, 1)) << bytes;
     }
 };
 
