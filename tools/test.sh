@@ -49,7 +49,11 @@ run_ctest() {
 summary() {
     local passed=0 failed=0 line ok bad
     for arch in x86 x64; do
-        line=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$run_dir/$arch.ctest.log" | tail -n 1)
+        line=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$run_dir/$arch.ctest.log" | tail -n 1 || true)
+        # ctest arguments that select none of this architecture's tests.
+        if [ -z "$line" ] && grep -q '^No tests were found' "$run_dir/$arch.ctest.log"; then
+            continue
+        fi
         if [ -z "$line" ]; then
             echo "tests: no result from ctest for $arch"
             status=1
