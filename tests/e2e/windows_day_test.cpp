@@ -171,6 +171,10 @@ TEST_P(LateListingTest, KeysComeFromADeviceListedAfterItsNotification)
                 20))
             firstKeyAt = GetTickCount64();
     }
+    // On the library the output's reopening right after the input's frees
+    // and reopens the in port too: the off of a pair sent in that moment is
+    // lost with the port, so one more off releases the pedal.
+    ASSERT_TRUE(SimSendMidi(pedal, {0xB0, 64, 0}));
     ASSERT_TRUE(SimWaitDelivered(StepTimeoutMs));
     ASSERT_TRUE(SyncRecordedInput(StepTimeoutMs));
     ASSERT_NE(0u, firstKeyAt) << "no key from Pedal within 10 s of its listing\n" << SimLogText();
