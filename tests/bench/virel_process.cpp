@@ -47,9 +47,17 @@ bool StartProcessIn(const std::wstring& exePath, const std::wstring& currentDire
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION info = {};
-    if (!CreateProcessW(exePath.c_str(), writable.data(), nullptr, nullptr, FALSE, 0, nullptr, currentDirectory.c_str(),
-                        &startup, &info))
-        return false;
+    // Under heavy load (two whole test runs at once) Wine's CreateProcessW
+    // was seen to fail once with ERROR_INTERNAL_ERROR, the new process never
+    // started: that failure is tried again, a few times.
+    for (int attempt = 0;; ++attempt) {
+        if (CreateProcessW(exePath.c_str(), writable.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                           currentDirectory.c_str(), &startup, &info))
+            break;
+        if (GetLastError() != ERROR_INTERNAL_ERROR || attempt == 2)
+            return false;
+        Sleep(200);
+    }
     out->process = info.hProcess;
     out->thread = info.hThread;
     out->processId = info.dwProcessId;
