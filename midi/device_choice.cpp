@@ -211,9 +211,9 @@ int32_t OpenCommittedDevices()
     DeviceFacts in = Facts(&Input, {NothingHeld, -1, false});
     Settled input = Settle(&Input, &in, false, 1);
     if (!input.held) {
+        // The rule always names the committed index when nothing else can be
+        // had, so the opening was tried and the tooltip tells why it failed.
         CloseMidiInput();  // a winmm input whose start failed would stay open on the old device
-        if (!input.opened)
-            OpenMidiInput(InDeviceIndex);  // nothing listed: the tooltip tells so
         InDeviceIndex = 0;
         Input.role = HeldStandIn;
     }
